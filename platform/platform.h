@@ -1,0 +1,148 @@
+// The seam between Trindle and the operating system.
+//
+// Everything above this header is written once, in Windows terms: paths are
+// Windows path texts ("C:\BBS\DATA\USERFILE.DAT", "\BBS", "FILES\NEW.ZIP"),
+// bytes are ANSI bytes, console modes are Win32 console mode bits. The Win32
+// backend hands these straight to kernel32/user32; the POSIX backend
+// translates them at the system-call boundary and nowhere else.
+//
+// Every call reports failure by its result; the text of the most recent
+// failure on this thread is available from LastErrorText(). Nothing here
+// throws and nothing here logs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+// A process-wide handle: a HANDLE on Windows, a file descriptor on POSIX.
+using Handle = std::intptr_t;
+inline constexpr Handle kInvalidHandle = -1;
+
+// The system's own description of the last failure of a plat:: call.
+std::string LastErrorText();
+
+// ---------------------------------------------------------------- process
+
+// POSIX builds need argv to rebuild the raw argument text; Windows ignores it
+// and asks GetCommandLineA instead.
+void RememberArguments(int argc, char** argv);
+
+// Everything after the program's own name, exactly as typed (Windows) or
+// argv[1..] joined by single spaces (POSIX).
+std::string RawArgumentText();
+
+[[noreturn]] void ExitProcess(std::uint32_t code);
+
+// ---------------------------------------------------------------- console
+
+enum class StdStream { Input, Output, Error };
+Handle GetStdHandle(StdStream which);
+
+// Win32 console mode bits. Input: 1 processed (signals), 2 line, 4 echo.
+// Output: 1 processed, 2 wrap at end of line. On POSIX they map onto the
+// terminal's termios flags (ISIG, ICANON, ECHO; OPOST) and only those flags
+// are read or changed.
+bool GetConsoleMode(Handle h, std::uint32_t& mode);
+bool SetConsoleMode(Handle h, std::uint32_t mode);
+
+bool GetConsoleTextAttribute(Handle h, std::uint16_t& attribute);
+bool SetConsoleTextAttribute(Handle h, std::uint16_t attribute);
+
+// The handler answers every control event (Ctrl+C, Ctrl+Break, close, ...);
+// returning true means handled, so the run is not interrupted.
+using CtrlHandler = bool (*)(std::uint32_t eventType);
+bool InstallCtrlHandler(CtrlHandler handler);
+
+// Discards typed-ahead input; false when the handle is no console/terminal.
+bool FlushConsoleInput(Handle h);
+
+// Hides the first top-level window of this thread that has a system menu.
+void HideOwnConsoleWindow();
+
+// One write of all the bytes; the count the system reports (0 on failure).
+std::uint32_t WriteHandle(Handle h, const std::string& bytes);
+
+bool CloseHandle(Handle h);
+
+// ---------------------------------------------------------------- files
+
+enum class OpenMode {
+    Read,       // read only; fails when the file is missing
+    Write,      // write only; created when missing, never truncated
+    ReadWrite,  // read and write; created when missing, never truncated
+    Truncate,   // write only; created when missing, cut to length 0
+};
+
+// Opens shared for reading and writing by other processes; never locks.
+Handle OpenFile(const std::string& path, OpenMode mode);
+
+// Reads up to size bytes at offset; got is what the file had (0 at the end).
+bool ReadAt(Handle h, std::uint64_t offset, void* buffer, std::size_t size,
+            std::size_t& got);
+// Writes all size bytes at offset, extending the file as needed.
+bool WriteAt(Handle h, std::uint64_t offset, const void* data, std::size_t size);
+bool FileLength(Handle h, std::uint64_t& length);
+
+// Win32 attribute bits: 0x01 read-only, 0x02 hidden, 0x04 system,
+// 0x10 directory, 0x20 archive.
+inline constexpr std::uint32_t kAttrReadOnly = 0x01;
+inline constexpr std::uint32_t kAttrHidden = 0x02;
+inline constexpr std::uint32_t kAttrSystem = 0x04;
+inline constexpr std::uint32_t kAttrDirectory = 0x10;
+inline constexpr std::uint32_t kAttrArchive = 0x20;
+bool GetFileAttributes(const std::string& path, std::uint32_t& attributes);
+
+// The first name (without directory) of a non-directory entry matching a
+// pattern with "*" and "?" in its last component; false when none matches.
+bool FindFirstFile(const std::string& pattern, std::string& name);
+
+bool GetFileSize(const std::string& path, std::uint64_t& size);
+
+// Whole-file copy; an existing target is replaced.
+bool CopyFile(const std::string& source, const std::string& target);
+bool DeleteFile(const std::string& path);
+
+// True when both paths name one existing file.
+bool IsSameFile(const std::string& a, const std::string& b);
+
+// The drive letter of a path ("C:\BBS" gives 'C'), 0 when it has none.
+char DriveLetterOf(const std::string& path);
+bool SetCurrentDrive(char letter);
+bool SetCurrentDirectory(const std::string& path);
+
+// ANSI code page case conversion (ASCII only on POSIX).
+std::string ToUpper(const std::string& text);
+std::string ToLower(const std::string& text);
+
+// ---------------------------------------------------------------- time
+
+struct LocalTime {
+    int year = 0, month = 0, dayOfWeek = 0, day = 0;  // dayOfWeek 0 = Sunday
+    int hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+LocalTime GetLocalTime();
+
+inline constexpr int kTimeZoneIdInvalid = -1;
+inline constexpr int kTimeZoneIdUnknown = 0;
+inline constexpr int kTimeZoneIdStandard = 1;
+inline constexpr int kTimeZoneIdDaylight = 2;
+struct TimeZoneInfo {
+    int id = kTimeZoneIdInvalid;  // what GetTimeZoneInformation returned
+    std::int32_t bias = 0, standardBias = 0, daylightBias = 0;  // minutes
+};
+TimeZoneInfo GetTimeZoneInformation();
+
+// ---------------------------------------------------------------- locking
+
+// A lock that only Trindle runs take, keyed by a directory; it never locks a
+// file against other programs. Acquire waits at most timeoutMs.
+struct RunLock {
+    Handle handle = kInvalidHandle;
+    bool held = false;
+};
+RunLock AcquireRunLock(const std::string& directory, std::uint32_t timeoutMs);
+void ReleaseRunLock(RunLock& lock);
+
+}  // namespace plat
