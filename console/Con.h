@@ -1,0 +1,36 @@
+// The console session: set up once at the start of a run, every printed line,
+// the discarding of typed-ahead input, and the teardown that ends the process.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace Con {
+
+struct ConState {
+    bool Initialised = false;
+    plat::Handle StdErr = plat::kInvalidHandle;
+    plat::Handle StdIn = plat::kInvalidHandle;
+    plat::Handle StdOut = plat::kInvalidHandle;
+    std::uint32_t SavedInputMode = 0;   // 0 when standard input is no console
+    std::uint32_t SavedOutputMode = 0;  // 0 when standard output is no console
+    std::int32_t SavedAttributes = 0;   // sign-extended 16-bit attribute
+};
+
+// The one session of this process.
+extern ConState State;
+
+void ConInit();
+// Writes text and CR LF in one write; returns the bytes written.
+std::uint32_t ConPrint(const std::string& text);
+bool ConFlushInput();
+// Puts the console back as ConInit found it and exits with status 0. Runs
+// once: a second call only exits.
+[[noreturn]] void ConTerminate();
+// Every control event is handled, so Ctrl+C or Ctrl+Break never cut a run
+// short; it touches no state, since the system calls it on another thread.
+bool ConCtrlHandler(std::uint32_t eventType);
+
+}  // namespace Con

@@ -1,0 +1,129 @@
+// Process and console calls on POSIX. A terminal stands in for the Windows
+// console: termios flags for the console modes, signals for control events.
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <cerrno>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+
+namespace plat {
+
+namespace {
+int g_argc = 0;
+char** g_argv = nullptr;
+CtrlHandler g_ctrlHandler = nullptr;
+
+// Console input mode bits and the termios local flags that play their part.
+constexpr std::uint32_t kProcessedInput = 1, kLineInput = 2, kEchoInput = 4;
+constexpr std::uint32_t kProcessedOutput = 1, kWrapAtEol = 2;
+
+// Standard input carries the input modes; every other terminal handle the
+// output modes, as with a console's input buffer and screen buffer.
+bool IsInputHandle(Handle h) { return h == STDIN_FILENO; }
+
+void OnSignal(int signal) {
+    // The handler decides; a handled event leaves the run alone.
+    if (g_ctrlHandler) g_ctrlHandler(static_cast<std::uint32_t>(signal));
+}
+}  // namespace
+
+std::string LastErrorText() { return std::strerror(errno); }
+
+void RememberArguments(int argc, char** argv) {
+    g_argc = argc;
+    g_argv = argv;
+}
+
+std::string RawArgumentText() {
+    std::string text;
+    for (int i = 1; i < g_argc; ++i) {
+        if (i > 1) text += ' ';
+        text += g_argv[i];
+    }
+    return text;
+}
+
+void ExitProcess(std::uint32_t code) { std::exit(static_cast<int>(code)); }
+
+Handle GetStdHandle(StdStream which) {
+    switch (which) {
+        case StdStream::Input: return STDIN_FILENO;
+        case StdStream::Output: return STDOUT_FILENO;
+        case StdStream::Error: return STDERR_FILENO;
+    }
+    return kInvalidHandle;
+}
+
+bool GetConsoleMode(Handle h, std::uint32_t& mode) {
+    termios t{};
+    if (tcgetattr(static_cast<int>(h), &t) != 0) return false;
+    if (IsInputHandle(h)) {
+        mode = ((t.c_lflag & ISIG) ? kProcessedInput : 0) | ((t.c_lflag & ICANON) ? kLineInput : 0) |
+               ((t.c_lflag & ECHO) ? kEchoInput : 0);
+    } else {
+        mode = ((t.c_oflag & OPOST) ? kProcessedOutput : 0) | kWrapAtEol;
+    }
+    return true;
+}
+
+bool SetConsoleMode(Handle h, std::uint32_t mode) {
+    termios t{};
+    if (tcgetattr(static_cast<int>(h), &t) != 0) return false;
+    auto setFlag = [](tcflag_t& flags, tcflag_t flag, bool on) { flags = on ? (flags | flag) : (flags & ~flag); };
+    if (IsInputHandle(h)) {
+        setFlag(t.c_lflag, ISIG, mode & kProcessedInput);
+        setFlag(t.c_lflag, ICANON, mode & kLineInput);
+        setFlag(t.c_lflag, ECHO, mode & kEchoInput);
+    } else {
+        setFlag(t.c_oflag, OPOST, mode & kProcessedOutput);
+    }
+    return tcsetattr(static_cast<int>(h), TCSANOW, &t) == 0;
+}
+
+// A terminal has no screen-buffer attribute to read or restore.
+bool GetConsoleTextAttribute(Handle, std::uint16_t&) {
+    errno = ENOTSUP;
+    return false;
+}
+bool SetConsoleTextAttribute(Handle, std::uint16_t) {
+    errno = ENOTSUP;
+    return false;
+}
+
+bool InstallCtrlHandler(CtrlHandler handler) {
+    g_ctrlHandler = handler;
+    struct sigaction action{};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    // Ctrl+C and Ctrl+\ (a terminal's Ctrl+Break) must not cut a run short.
+    return sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGQUIT, &action, nullptr) == 0;
+}
+
+bool FlushConsoleInput(Handle h) {
+    if (!isatty(static_cast<int>(h))) return false;
+    return tcflush(static_cast<int>(h), TCIFLUSH) == 0;
+}
+
+// A terminal program owns no window.
+void HideOwnConsoleWindow() {}
+
+std::uint32_t WriteHandle(Handle h, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(static_cast<int>(h), bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::uint32_t>(done);
+}
+
+bool CloseHandle(Handle h) { return ::close(static_cast<int>(h)) == 0; }
+
+}  // namespace plat

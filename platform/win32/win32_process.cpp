@@ -1,0 +1,103 @@
+// Process and console calls on Windows: kernel32 and user32, ANSI only.
+#include <windows.h>
+
+#include "platform/platform.h"
+
+namespace plat {
+
+namespace {
+CtrlHandler g_ctrlHandler = nullptr;
+
+BOOL WINAPI OnCtrlEvent(DWORD eventType) { return g_ctrlHandler && g_ctrlHandler(eventType) ? TRUE : FALSE; }
+
+HANDLE AsHandle(Handle h) { return reinterpret_cast<HANDLE>(h); }
+
+BOOL CALLBACK FindSysMenuWindow(HWND window, LPARAM found) {
+    if (static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)) & WS_SYSMENU) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+}  // namespace
+
+std::string LastErrorText() {
+    const DWORD code = GetLastError();
+    char* text = nullptr;
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    std::string message = n && text ? std::string(text, n) : "System error " + std::to_string(code);
+    if (text) LocalFree(text);
+    while (!message.empty() && (message.back() == '\r' || message.back() == '\n')) message.pop_back();
+    return message;
+}
+
+void RememberArguments(int, char**) {}
+
+std::string RawArgumentText() {
+    // The program's own name is skipped the way Windows parses it: a quoted
+    // name runs to the closing quote, an unquoted one to the first blank.
+    const char* p = GetCommandLineA();
+    if (*p == '"') {
+        ++p;
+        while (*p && *p != '"') ++p;
+        if (*p == '"') ++p;
+    } else {
+        while (*p && *p != ' ' && *p != '\t') ++p;
+    }
+    while (*p == ' ' || *p == '\t') ++p;
+    return p;
+}
+
+void ExitProcess(std::uint32_t code) { ::ExitProcess(code); }
+
+Handle GetStdHandle(StdStream which) {
+    const DWORD id = which == StdStream::Input    ? STD_INPUT_HANDLE
+                     : which == StdStream::Output ? STD_OUTPUT_HANDLE
+                                                  : STD_ERROR_HANDLE;
+    return reinterpret_cast<Handle>(::GetStdHandle(id));
+}
+
+bool GetConsoleMode(Handle h, std::uint32_t& mode) {
+    DWORD m = 0;
+    if (!::GetConsoleMode(AsHandle(h), &m)) return false;
+    mode = m;
+    return true;
+}
+
+bool SetConsoleMode(Handle h, std::uint32_t mode) { return ::SetConsoleMode(AsHandle(h), mode) != 0; }
+
+bool GetConsoleTextAttribute(Handle h, std::uint16_t& attribute) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(AsHandle(h), &info)) return false;
+    attribute = info.wAttributes;
+    return true;
+}
+
+bool SetConsoleTextAttribute(Handle h, std::uint16_t attribute) {
+    return ::SetConsoleTextAttribute(AsHandle(h), attribute) != 0;
+}
+
+bool InstallCtrlHandler(CtrlHandler handler) {
+    g_ctrlHandler = handler;
+    return SetConsoleCtrlHandler(OnCtrlEvent, TRUE) != 0;
+}
+
+bool FlushConsoleInput(Handle h) { return FlushConsoleInputBuffer(AsHandle(h)) != 0; }
+
+void HideOwnConsoleWindow() {
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindSysMenuWindow, reinterpret_cast<LPARAM>(&found));
+    if (found) ShowWindow(found, SW_HIDE);
+}
+
+std::uint32_t WriteHandle(Handle h, const std::string& bytes) {
+    DWORD written = 0;
+    if (!WriteFile(AsHandle(h), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) return 0;
+    return written;
+}
+
+bool CloseHandle(Handle h) { return ::CloseHandle(AsHandle(h)) != 0; }
+
+}  // namespace plat
