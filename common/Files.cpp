@@ -1,0 +1,71 @@
+#include <limits>
+
+#include "common/modCommonFunctions.h"
+#include "platform/platform.h"
+
+namespace modCommonFunctions {
+
+bool HasWildcards(const std::string& text) { return text.find_first_of("?*") != std::string::npos; }
+
+bool DirExists(const std::string& path) {
+    const std::string p = TrimSpaces(path);
+    // A pattern is never a directory, even when it matches some.
+    if (p.empty() || HasWildcards(p)) return false;
+    std::uint32_t attributes = 0;
+    return plat::GetFileAttributes(p, attributes) && (attributes & plat::kAttrDirectory) != 0;
+}
+
+bool FileExists(const std::string& path) {
+    const std::string p = TrimSpaces(path);
+    if (p.empty()) return false;
+    if (!HasWildcards(p)) {
+        std::uint32_t attributes = 0;
+        return plat::GetFileAttributes(p, attributes) && (attributes & plat::kAttrDirectory) == 0;
+    }
+    std::string first;
+    if (!plat::FindFirstFile(p, first)) return false;
+    return first.find_first_not_of(' ') != std::string::npos;
+}
+
+std::int32_t GetFileSize(const std::string& path) {
+    const std::string p = TrimSpaces(path);
+    if (HasWildcards(p) || !FileExists(p)) return 0;
+    std::uint64_t size = 0;
+    if (!plat::GetFileSize(p, size)) return 0;
+    // A size that does not fit is reported as the largest that does.
+    constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
+    return static_cast<std::int32_t>(size > kMax ? kMax : size);
+}
+
+std::string GetFileName(const std::string& path) {
+    const std::string p = TrimSpaces(path);
+    // "/" separates components on Windows as well: a name cut only at "\"
+    // could still climb out of the directory it is joined to.
+    const std::size_t cut = p.find_last_of("\\/");
+    return cut == std::string::npos ? p : p.substr(cut + 1);
+}
+
+bool CopyFiles(const std::string& source, const std::string& destination, bool deleteSource) {
+    const std::string from = TrimSpaces(source);
+    const std::string to = TrimSpaces(destination);
+    const std::string target = DirExists(to) ? to + "\\" + GetFileName(from) : to;
+    const bool copied = !from.empty() && !target.empty() && plat::CopyFile(from, target);
+    // Without a good copy the source is the only one left: it stays.
+    if (copied && deleteSource) DeleteFile(from);
+    return copied;
+}
+
+bool MoveFiles(const std::string& source, const std::string& destination) {
+    return CopyFiles(source, destination, true);
+}
+
+bool DeleteFile(const std::string& path) {
+    const std::string p = TrimSpaces(path);
+    if (!FileExists(p)) return true;
+    // Emptied first: a file that then cannot be deleted is left empty.
+    const plat::Handle h = plat::OpenFile(p, plat::OpenMode::Truncate);
+    if (h != plat::kInvalidHandle) plat::CloseHandle(h);
+    return plat::DeleteFile(p);
+}
+
+}  // namespace modCommonFunctions

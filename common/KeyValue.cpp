@@ -1,0 +1,83 @@
+#include <algorithm>
+
+#include "common/modCommonFunctions.h"
+#include "platform/platform.h"
+
+namespace modCommonFunctions {
+
+namespace {
+
+// The whole file as bytes; false when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string& text) {
+    const plat::Handle h = plat::OpenFile(path, plat::OpenMode::Read);
+    if (h == plat::kInvalidHandle) return false;
+    std::uint64_t length = 0;
+    bool ok = plat::FileLength(h, length);
+    std::string bytes;
+    if (ok) {
+        constexpr std::size_t kBlock = 64 * 1024;
+        while (bytes.size() < length) {
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, length - bytes.size()));
+            const std::size_t at = bytes.size();
+            bytes.resize(at + want);
+            std::size_t got = 0;
+            if (!plat::ReadAt(h, at, bytes.data() + at, want, got)) {
+                ok = false;
+                break;
+            }
+            bytes.resize(at + got);
+            if (got == 0) break;  // the file shrank meanwhile
+        }
+    }
+    plat::CloseHandle(h);
+    if (ok) text = std::move(bytes);
+    return ok;
+}
+
+}  // namespace
+
+bool SplitText(const std::string& delimiter, const std::string& text, TextList& parts, std::int32_t limit,
+               std::int32_t minimumCount) {
+    TextList pieces;
+    if (!text.empty()) {
+        std::size_t from = 0;
+        for (;;) {
+            const bool lastAllowed = limit >= 1 && pieces.size() + 1 >= static_cast<std::size_t>(limit);
+            const std::size_t at = delimiter.empty() || lastAllowed ? std::string::npos : text.find(delimiter, from);
+            if (at == std::string::npos) {
+                pieces.push_back(text.substr(from));
+                break;
+            }
+            pieces.push_back(text.substr(from, at - from));
+            from = at + delimiter.size();
+        }
+    }
+    std::size_t count = std::max<std::size_t>(pieces.size(), 1);
+    if (minimumCount > 0) count = std::max(count, static_cast<std::size_t>(minimumCount));
+    parts.assign(count + 1, std::string());
+    std::move(pieces.begin(), pieces.end(), parts.begin() + 1);
+    return true;
+}
+
+bool ReadTextLines(const std::string& path, TextList& lines) {
+    const std::string p = TrimSpaces(path);
+    lines.assign(1, std::string());
+    std::string text;
+    if (!FileExists(p) || !ReadWholeFile(p, text)) return false;
+    return SplitText("\r\n", text, lines, 0, 0);
+}
+
+std::string GetKeyValue(const std::string& key, const std::string& path) {
+    const std::string wanted = plat::ToUpper(TrimSpaces(key));
+    const std::string p = TrimSpaces(path);
+    TextList lines;
+    if (!FileExists(p) || !ReadTextLines(p, lines)) return std::string();
+    TextList parts;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        SplitText("=", lines[i], parts, 2, 2);
+        if (plat::ToUpper(TrimSpaces(parts[1])) == wanted) return parts[2];
+    }
+    return std::string();
+}
+
+}  // namespace modCommonFunctions

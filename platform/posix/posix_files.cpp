@@ -1,0 +1,312 @@
+// Files on POSIX: Windows path texts translated at the call, Windows
+// semantics kept where the program can tell the difference (a directory is
+// not a file, a read-only file refuses writes and deletion even to root).
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/posix/posix_paths.h"
+
+namespace plat {
+
+namespace {
+
+using posix::ToNativePath;
+
+int Fd(Handle h) { return static_cast<int>(h); }
+
+// Read-only is the owner's missing write bit; Windows refuses to change or
+// delete such a file whoever asks, so root is refused here as well.
+bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+
+bool StatPath(const std::string& path, struct stat& st) {
+    std::string native;
+    return ToNativePath(path, native) && stat(native.c_str(), &st) == 0;
+}
+
+int OpenFlags(OpenMode mode) {
+    switch (mode) {
+        case OpenMode::Read: return O_RDONLY;
+        case OpenMode::Write: return O_WRONLY | O_CREAT;
+        case OpenMode::ReadWrite: return O_RDWR | O_CREAT;
+        case OpenMode::Truncate: return O_WRONLY | O_CREAT | O_TRUNC;
+    }
+    return O_RDONLY;
+}
+
+// The longest run of bytes handed to one read or write.
+constexpr std::size_t kCopyBlock = 1 << 20;
+
+bool WriteAll(int fd, std::uint64_t offset, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = pwrite(fd, data, std::min(size, kCopyBlock), static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        offset += static_cast<std::uint64_t>(n);
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool ReadSome(int fd, std::uint64_t offset, char* buffer, std::size_t size, std::size_t& got) {
+    got = 0;
+    while (got < size) {
+        const ssize_t n = pread(fd, buffer + got, std::min(size - got, kCopyBlock),
+                                static_cast<off_t>(offset + got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Closes without disturbing the errno of the failure being reported.
+void CloseQuietly(int fd) {
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+}
+
+}  // namespace
+
+Handle OpenFile(const std::string& path, OpenMode mode) {
+    std::string native;
+    if (!ToNativePath(path, native)) return kInvalidHandle;
+    const int flags = OpenFlags(mode);
+    if (flags != O_RDONLY) {
+        struct stat st;
+        if (stat(native.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && IsReadOnly(st)) {
+            errno = EACCES;
+            return kInvalidHandle;
+        }
+    }
+    const int fd = open(native.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0) return kInvalidHandle;
+    // A directory opens for reading on POSIX but is never a file to Windows.
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        CloseQuietly(fd);
+        return kInvalidHandle;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        close(fd);
+        errno = EISDIR;
+        return kInvalidHandle;
+    }
+    return fd;
+}
+
+bool ReadAt(Handle h, std::uint64_t offset, void* buffer, std::size_t size, std::size_t& got) {
+    return ReadSome(Fd(h), offset, static_cast<char*>(buffer), size, got);
+}
+
+bool WriteAt(Handle h, std::uint64_t offset, const void* data, std::size_t size) {
+    return WriteAll(Fd(h), offset, static_cast<const char*>(data), size);
+}
+
+bool FileLength(Handle h, std::uint64_t& length) {
+    struct stat st;
+    if (fstat(Fd(h), &st) != 0) return false;
+    length = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+bool GetFileAttributes(const std::string& path, std::uint32_t& attributes) {
+    struct stat st;
+    if (!StatPath(path, st)) return false;
+    // No hidden or system bits here: a dot-file is an ordinary file.
+    if (S_ISDIR(st.st_mode))
+        attributes = kAttrDirectory;
+    else
+        attributes = kAttrArchive | (IsReadOnly(st) ? kAttrReadOnly : 0);
+    return true;
+}
+
+bool FindFirstFile(const std::string& pattern, std::string& name) {
+    const std::size_t cut = pattern.find_last_of("\\/");
+    std::string directory, last;
+    if (cut != std::string::npos) {
+        directory = pattern.substr(0, cut + 1);
+        last = pattern.substr(cut + 1);
+    } else if (pattern.size() >= 2 && pattern[1] == ':') {
+        directory = pattern.substr(0, 2);
+        last = pattern.substr(2);
+    } else {
+        last = pattern;
+    }
+    if (last.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    std::string native;
+    if (!ToNativePath(directory, native)) return false;
+    DIR* dir = opendir(native.c_str());
+    if (!dir) return false;
+    // Directories list in no particular order; the first match in byte order
+    // keeps the answer the same from run to run.
+    bool any = false;
+    std::string best;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string candidate = entry->d_name;
+        if (candidate == "." || candidate == "..") continue;
+        if (!posix::MatchesWildcard(last, candidate)) continue;
+        if (any && !(candidate < best)) continue;
+        struct stat st;
+        const std::string full = native.back() == '/' ? native + candidate : native + "/" + candidate;
+        if (stat(full.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+        best = candidate;
+        any = true;
+    }
+    closedir(dir);
+    if (!any) {
+        errno = ENOENT;
+        return false;
+    }
+    name = best;
+    return true;
+}
+
+bool GetFileSize(const std::string& path, std::uint64_t& size) {
+    struct stat st;
+    if (!StatPath(path, st)) return false;
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+bool CopyFile(const std::string& source, const std::string& target) {
+    std::string from, to;
+    if (!ToNativePath(source, from) || !ToNativePath(target, to)) return false;
+
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat src;
+    if (fstat(in, &src) != 0) {
+        CloseQuietly(in);
+        return false;
+    }
+    if (S_ISDIR(src.st_mode)) {
+        close(in);
+        errno = EISDIR;
+        return false;
+    }
+    struct stat dst;
+    const bool targetExisted = stat(to.c_str(), &dst) == 0;
+    if (targetExisted) {
+        // Truncating the target first would destroy a copy onto itself.
+        if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) {
+            errno = EINVAL;
+            CloseQuietly(in);
+            return false;
+        }
+        if (!S_ISDIR(dst.st_mode) && IsReadOnly(dst)) {
+            errno = EACCES;
+            CloseQuietly(in);
+            return false;
+        }
+    }
+    const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, src.st_mode & 07777);
+    if (out < 0) {
+        CloseQuietly(in);
+        return false;
+    }
+
+    std::vector<char> block(kCopyBlock);
+    std::uint64_t offset = 0;
+    bool ok = true;
+    for (;;) {
+        std::size_t got = 0;
+        if (!ReadSome(in, offset, block.data(), block.size(), got) ||
+            !WriteAll(out, offset, block.data(), got)) {
+            ok = false;
+            break;
+        }
+        if (got == 0) break;
+        offset += got;
+    }
+    if (ok) {
+        const timespec times[2] = {{0, UTIME_OMIT}, src.st_mtim};
+        ok = fchmod(out, src.st_mode & 07777) == 0 && futimens(out, times) == 0;
+    }
+    if (ok) {
+        ok = close(out) == 0;  // a late write error may only show here
+    } else {
+        CloseQuietly(out);
+    }
+    CloseQuietly(in);
+    if (!ok && !targetExisted) {
+        // Leave no half-written new file behind, as CopyFileA does not.
+        const int failure = errno;
+        unlink(to.c_str());
+        errno = failure;
+    }
+    return ok;
+}
+
+bool DeleteFile(const std::string& path) {
+    std::string native;
+    if (!ToNativePath(path, native)) return false;
+    struct stat st;
+    if (lstat(native.c_str(), &st) != 0) return false;
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    if (!S_ISLNK(st.st_mode) && IsReadOnly(st)) {
+        errno = EACCES;
+        return false;
+    }
+    return unlink(native.c_str()) == 0;
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return StatPath(a, sa) && StatPath(b, sb) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+char DriveLetterOf(const std::string& path) {
+    if (path.size() < 2 || path[1] != ':') return 0;
+    const char c = path[0];
+    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+    if (c >= 'A' && c <= 'Z') return c;
+    return 0;
+}
+
+// Every drive's paths count from its own root here, so there is no current
+// drive to change.
+bool SetCurrentDrive(char) { return true; }
+
+bool SetCurrentDirectory(const std::string& path) {
+    std::string native;
+    return ToNativePath(path, native) && chdir(native.c_str()) == 0;
+}
+
+std::string ToUpper(const std::string& text) {
+    std::string out = text;
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::string ToLower(const std::string& text) {
+    std::string out = text;
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+}  // namespace plat

@@ -1,0 +1,135 @@
+#include "platform/posix/posix_paths.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace plat::posix {
+
+namespace {
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+std::string Join(const std::string& base, const std::string& name) {
+    if (base.empty()) return name;
+    if (base.back() == '/') return base + name;
+    return base + "/" + name;
+}
+
+// The entry of `directory` that equals `name` without regard to ASCII case;
+// of several, the first in byte order, so the answer never depends on the
+// order in which the directory happens to list them.
+bool FindIgnoringCase(const std::string& directory, const std::string& name, std::string& found) {
+    DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+    if (!dir) return false;
+    bool any = false;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string candidate = entry->d_name;
+        if (!EqualsIgnoringAsciiCase(candidate, name)) continue;
+        if (!any || candidate < found) found = candidate;
+        any = true;
+    }
+    closedir(dir);
+    return any;
+}
+
+}  // namespace
+
+bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    return true;
+}
+
+std::string DriveDirectory(char letter) {
+    std::string prefix;
+    if (const char* wine = std::getenv("WINEPREFIX"); wine && *wine) {
+        prefix = wine;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        prefix = std::string(home) + "/.wine";
+    } else {
+        return std::string();
+    }
+    return Join(prefix, "dosdevices/") + AsciiLower(letter) + ":";
+}
+
+bool ToNativePath(const std::string& path, std::string& native) {
+    std::string text = path;
+    for (char& c : text)
+        if (c == '\\') c = '/';
+
+    std::string base;  // what is resolved so far; empty is the current directory
+    std::size_t pos = 0;
+    if (text.size() >= 2 && text[1] == ':' && IsAsciiLetter(text[0])) {
+        // "X:NAME" has no current directory per drive here: it counts from
+        // the drive's root, as "X:\NAME" does.
+        base = DriveDirectory(text[0]);
+        struct stat st;
+        if (base.empty() || stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            errno = ENOENT;
+            return false;
+        }
+        pos = 2;
+    } else if (!text.empty() && text[0] == '/') {
+        base = "/";
+    }
+
+    const bool trailingSeparator = text.size() > pos && text.back() == '/';
+    bool lookUp = true;
+    while (pos < text.size()) {
+        std::size_t end = text.find('/', pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string component = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (component.empty()) continue;
+
+        std::string candidate = Join(base, component);
+        if (lookUp && component != "." && component != "..") {
+            struct stat st;
+            if (lstat(candidate.c_str(), &st) != 0) {
+                std::string found;
+                if (errno == ENOENT && FindIgnoringCase(base, component, found))
+                    candidate = Join(base, found);
+                else
+                    lookUp = false;  // nothing below a missing component exists either
+            }
+        }
+        base = candidate;
+    }
+    if (base.empty()) base = ".";
+    if (trailingSeparator && base.back() != '/') base += '/';
+    native = base;
+    return true;
+}
+
+bool MatchesWildcard(const std::string& pattern, const std::string& name) {
+    // Iterative matching with one backtrack point: the last "*" seen.
+    std::size_t p = 0, n = 0, starP = std::string::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || AsciiLower(pattern[p]) == AsciiLower(name[n]))) {
+            ++p;
+            ++n;
+        } else if (starP != std::string::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    if (p == pattern.size()) return true;
+    // "NAME.*" and "*.*" accept a name without any dot.
+    return pattern.compare(p, std::string::npos, ".*") == 0 && name.find('.') == std::string::npos;
+}
+
+}  // namespace plat::posix

@@ -1,0 +1,204 @@
+// Files on Windows: the path texts go to the ANSI calls unchanged.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+// <windows.h> maps these names to their A/W forms; ours are plain functions.
+#undef GetFileAttributes
+#undef FindFirstFile
+#undef CopyFile
+#undef DeleteFile
+#undef SetCurrentDirectory
+
+#include <algorithm>
+
+#include "platform/platform.h"
+
+namespace plat {
+
+namespace {
+
+HANDLE ToHandle(Handle h) { return reinterpret_cast<HANDLE>(h); }
+Handle FromHandle(HANDLE h) { return reinterpret_cast<Handle>(h); }
+
+// The most bytes handed to one ReadFile or WriteFile.
+constexpr std::size_t kBlock = 1 << 20;
+
+OVERLAPPED At(std::uint64_t offset) {
+    OVERLAPPED o{};
+    o.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    o.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return o;
+}
+
+// Opens for nothing but questions about the file, so that no sharing mode
+// of another process can get in the way.
+HANDLE OpenForQuery(const std::string& path) {
+    return CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// Closes without disturbing the last error of the failure being reported.
+void CloseQuietly(HANDLE h) {
+    const DWORD saved = GetLastError();
+    ::CloseHandle(h);
+    SetLastError(saved);
+}
+
+}  // namespace
+
+Handle OpenFile(const std::string& path, OpenMode mode) {
+    DWORD access = GENERIC_READ;
+    DWORD disposition = OPEN_EXISTING;
+    switch (mode) {
+        case OpenMode::Read: break;
+        case OpenMode::Write: access = GENERIC_WRITE; disposition = OPEN_ALWAYS; break;
+        case OpenMode::ReadWrite: access = GENERIC_READ | GENERIC_WRITE; disposition = OPEN_ALWAYS; break;
+        // Not CREATE_ALWAYS: that refuses an existing hidden or system file.
+        case OpenMode::Truncate: access = GENERIC_WRITE; disposition = OPEN_ALWAYS; break;
+    }
+    HANDLE h = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return kInvalidHandle;
+    if (mode == OpenMode::Truncate) {
+        LARGE_INTEGER zero{};
+        if (!SetFilePointerEx(h, zero, nullptr, FILE_BEGIN) || !SetEndOfFile(h)) {
+            CloseQuietly(h);
+            return kInvalidHandle;
+        }
+    }
+    return FromHandle(h);
+}
+
+bool ReadAt(Handle h, std::uint64_t offset, void* buffer, std::size_t size, std::size_t& got) {
+    got = 0;
+    auto* bytes = static_cast<char*>(buffer);
+    while (got < size) {
+        OVERLAPPED o = At(offset + got);
+        DWORD n = 0;
+        const auto ask = static_cast<DWORD>(std::min(size - got, kBlock));
+        if (!ReadFile(ToHandle(h), bytes + got, ask, &n, &o)) {
+            if (GetLastError() == ERROR_HANDLE_EOF) break;
+            return false;
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    return true;
+}
+
+bool WriteAt(Handle h, std::uint64_t offset, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        OVERLAPPED o = At(offset + done);
+        DWORD n = 0;
+        const auto ask = static_cast<DWORD>(std::min(size - done, kBlock));
+        if (!WriteFile(ToHandle(h), bytes + done, ask, &n, &o)) return false;
+        if (n == 0) {
+            SetLastError(ERROR_WRITE_FAULT);
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+bool FileLength(Handle h, std::uint64_t& length) {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(ToHandle(h), &size)) return false;
+    length = static_cast<std::uint64_t>(size.QuadPart);
+    return true;
+}
+
+bool GetFileAttributes(const std::string& path, std::uint32_t& attributes) {
+    const DWORD a = GetFileAttributesA(path.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES) return false;
+    attributes = a;
+    return true;
+}
+
+bool FindFirstFile(const std::string& pattern, std::string& name) {
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    bool any = false;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            name = found.cFileName;
+            any = true;
+            break;
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    if (!any) SetLastError(ERROR_FILE_NOT_FOUND);
+    return any;
+}
+
+bool GetFileSize(const std::string& path, std::uint64_t& size) {
+    HANDLE h = OpenForQuery(path);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h, &info)) {
+        CloseQuietly(h);
+        return false;
+    }
+    ::CloseHandle(h);
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return true;
+}
+
+bool CopyFile(const std::string& source, const std::string& target) {
+    return CopyFileA(source.c_str(), target.c_str(), FALSE) != 0;
+}
+
+bool DeleteFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+    BY_HANDLE_FILE_INFORMATION ia{}, ib{};
+    HANDLE ha = OpenForQuery(a);
+    if (ha == INVALID_HANDLE_VALUE) return false;
+    const bool gotA = GetFileInformationByHandle(ha, &ia) != 0;
+    CloseQuietly(ha);
+    if (!gotA) return false;
+    HANDLE hb = OpenForQuery(b);
+    if (hb == INVALID_HANDLE_VALUE) return false;
+    const bool gotB = GetFileInformationByHandle(hb, &ib) != 0;
+    CloseQuietly(hb);
+    return gotB && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
+char DriveLetterOf(const std::string& path) {
+    if (path.size() < 2 || path[1] != ':') return 0;
+    const char c = path[0];
+    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+    if (c >= 'A' && c <= 'Z') return c;
+    return 0;
+}
+
+bool SetCurrentDrive(char letter) {
+    // "X:" alone selects the drive and its own current directory.
+    const char drive[3] = {letter, ':', '\0'};
+    return SetCurrentDirectoryA(drive) != 0;
+}
+
+bool SetCurrentDirectory(const std::string& path) { return SetCurrentDirectoryA(path.c_str()) != 0; }
+
+std::string ToUpper(const std::string& text) {
+    std::string out = text;
+    if (!out.empty()) CharUpperBuffA(out.data(), static_cast<DWORD>(out.size()));
+    return out;
+}
+
+std::string ToLower(const std::string& text) {
+    std::string out = text;
+    if (!out.empty()) CharLowerBuffA(out.data(), static_cast<DWORD>(out.size()));
+    return out;
+}
+
+}  // namespace plat
