@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Every test of both builds: unit tests natively and under Wine, end-to-end
+# tests of the native program and of trindle.exe under Wine.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+
+"$top/scripts/setup.sh"
+"$top/scripts/build.sh"
+
+# One Wine server for the whole run; every Wine start then costs far less.
+export WINEDEBUG=-all
+/usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
+wineserver -p
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+
+status=0
+(cd "$top/build/windows" && ctest --output-on-failure) || status=1
+(cd "$top/build/linux" && ctest --output-on-failure) || status=1
+exit $status

@@ -1,0 +1,33 @@
+// Runs the real program, native or under Wine, with an exact command line in
+// a chosen directory, and captures what it printed.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace e2e {
+
+struct RunResult {
+    std::string out;  // standard output, byte for byte
+    std::string err;  // standard error
+    int status = -1;  // process exit status
+};
+
+enum class Program { Trindle, Probe };
+
+bool UnderWine();
+// The same directory as the program under test writes it: "\tmp\tr1a2b3" is
+// understood by both builds (Wine's current drive maps "/").
+std::string HostPath(const std::filesystem::path& dir);
+
+// Runs `arguments` (the raw text after the program's name) in `cwd`.
+RunResult Run(const std::filesystem::path& cwd, const std::string& arguments,
+              const std::map<std::string, std::string>& environment = {},
+              Program program = Program::Trindle);
+
+// The help, version and banner texts as printed.
+std::string BannerText();
+std::string HelpText();
+
+}  // namespace e2e

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TestFiles.h"
+#include "common/modCommonFunctions.h"
+#include "common/modDateFunctions.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace modCommonFunctions;
+
+plat::LocalTime FridayAfternoon() {
+    plat::LocalTime t;
+    t.year = 2013, t.month = 6, t.day = 28, t.dayOfWeek = 5;
+    t.hour = 14, t.minute = 5, t.second = 9;
+    return t;
+}
+
+class ErrorLogTest : public ::testing::Test {
+protected:
+    void SetUp() override { modDateFunctions::SetClock(FridayAfternoon, nullptr); }
+    void TearDown() override { modDateFunctions::SetClock(nullptr, nullptr); }
+    testfiles::TempDir dir;
+};
+
+TEST_F(ErrorLogTest, LineFormatTrimsAllButTheVersion) {
+    const std::string log = dir / "Z32ERROR.LOG";
+    ASSERT_TRUE(LogError("GetSysPathsCfg", "1.7.130628", "modZolt",
+                         "SYSPATHS.CFG Error; Backup could not be restored.", log));
+    ASSERT_TRUE(LogError("  Main ", " 1.7 ", " modStartup  ", "  \tdisk full  ", "  " + log + "  "));
+    ASSERT_TRUE(LogError("Main", "1.7.130628", "modStartup", "", log));
+    EXPECT_EQ(testfiles::ReadText(dir.path() / "Z32ERROR.LOG"),
+              "Fri 2013-06-28 14:05:09 Trindle v1.7.130628  modZolt GetSysPathsCfg - "
+              "SYSPATHS.CFG Error; Backup could not be restored.\r\n"
+              "Fri 2013-06-28 14:05:09 Trindle v 1.7   modStartup Main - \tdisk full\r\n"
+              "Fri 2013-06-28 14:05:09 Trindle v1.7.130628  modStartup Main - \r\n");
+}
+
+TEST_F(ErrorLogTest, WriteToFileAppendsAndCreates) {
+    const fs::path file = dir.path() / "DESC.BIN";
+    EXPECT_TRUE(WriteToFile(dir / "DESC.BIN", "", true));  // created, nothing added
+    EXPECT_TRUE(testfiles::Exists(file));
+    EXPECT_EQ(fs::file_size(file), 0u);
+    testfiles::WriteFile(file, std::string("abc"));
+    EXPECT_TRUE(WriteToFile(dir / "DESC.BIN", std::string("x\0y", 3), true));
+    EXPECT_TRUE(WriteToFile(dir / "DESC.BIN", "line", false));
+    EXPECT_EQ(testfiles::ReadText(file), std::string("abcx\0yline\r\n", 12));
+}
+
+TEST_F(ErrorLogTest, WriteToFileFailsQuietly) {
+    EXPECT_FALSE(WriteToFile(dir / "MISSING\\DIR\\X.LOG", "text", false));
+    EXPECT_FALSE(WriteToFile("   ", "text", false));
+    EXPECT_FALSE(LogError("Main", "1", "modStartup", "x", dir / "NO\\Z32ERROR.LOG"));
+}
+
+}  // namespace
