@@ -1,0 +1,52 @@
+// The four writes of an upload into a file database. They take no failure
+// measures of their own: a HostFileError goes on to Main, which logs it once
+// and reports "An error has occurred.". Files still close on the way out.
+#include "common/modCommonFunctions.h"
+#include "host/RecordFile.h"
+#include "host/modZolt.h"
+
+#include <vector>
+
+namespace modZolt {
+
+using ZoltTypes::FileEntry;
+namespace cf = modCommonFunctions;
+namespace L = ZoltTypes::FileEntryLayout;
+
+// One pass over the record file in large blocks. Only the Superseded field
+// of a matching entry is written, so a change another program makes to the
+// rest of that entry meanwhile is not undone. One function, so that a lock
+// against other Trindle runs can wrap it whole.
+void MarkSupersededEntries(const std::string& recordFile, const std::string& fileName) {
+    const std::string wanted = plat::ToUpper(fileName);
+    HostFile file = OpenHostFile(recordFile, plat::OpenMode::ReadWrite);
+    const std::uint64_t count = RecordCount(file, FileEntry::kLength);
+    std::uint8_t marked[2];
+    ZoltTypes::PutInt16(marked, 0, 1);
+    ScanRecords(file, FileEntry::kLength, count, [&](std::uint64_t n, ZoltTypes::ConstByteSpan entry) {
+        if (ZoltTypes::GetInt16(entry, L::Superseded) == 1) return true;  // nothing would change
+        if (plat::ToUpper(cf::TrimSpaces(ZoltTypes::GetText(entry, L::FileName))) != wanted) return true;
+        WriteBytesAt(file, (n - 1) * FileEntry::kLength + L::Superseded.offset + 1, marked);
+        return true;
+    });
+}
+
+void AppendFileEntry(const std::string& recordFile, const FileEntry& entry) {
+    HostFile file = OpenHostFile(recordFile, plat::OpenMode::Write);
+    WriteRecord(file, RecordCount(file, FileEntry::kLength) + 1, entry);
+}
+
+bool AppendEntryText(const std::string& descriptionFile, const std::string& text) {
+    return cf::WriteToFile(descriptionFile, text, true);
+}
+
+// Entry and text go out together in one write at the file's end: the text
+// lands right behind its entry, as a reader of the queue expects.
+void QueueFileEntry(const std::string& queueFile, const FileEntry& entry, const std::string& text) {
+    std::vector<std::uint8_t> bytes(entry.bytes.begin(), entry.bytes.end());
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    HostFile file = OpenHostFile(queueFile, plat::OpenMode::Write);
+    WriteBytesAt(file, FileLength(file) + 1, bytes);
+}
+
+}  // namespace modZolt

@@ -1,0 +1,104 @@
+#include "host/RecordFile.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace modZolt {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path) {
+    throw HostFileError(what + " (" + path + ")");
+}
+
+[[noreturn]] void FailWithSystemText(const std::string& path) { Fail(plat::LastErrorText(), path); }
+
+std::uint64_t RecordOffset(std::uint64_t n, std::size_t recordLength, const std::string& path) {
+    if (n < 1 || n > UINT64_MAX / recordLength) Fail("Bad record number " + std::to_string(n), path);
+    return (n - 1) * recordLength;
+}
+
+// Reads until `size` bytes are in or the file ends; the rest of the buffer
+// is zeroed. The system may hand out less than asked before the end.
+void ReadZeroFilled(const HostFile& file, std::uint64_t offset, std::uint8_t* buffer, std::size_t size) {
+    std::size_t filled = 0;
+    if (file.isOpen()) {
+        while (filled < size) {
+            std::size_t got = 0;
+            if (!plat::ReadAt(file.handle(), offset + filled, buffer + filled, size - filled, got))
+                FailWithSystemText(file.path());
+            if (got == 0) break;
+            filled += got;
+        }
+    }
+    std::fill(buffer + filled, buffer + size, std::uint8_t{0});
+}
+
+void RequireOpen(const HostFile& file) {
+    if (!file.isOpen()) Fail("File is not open for writing", file.path());
+}
+
+}  // namespace
+
+HostFile OpenHostFile(const std::string& path, plat::OpenMode mode) {
+    const plat::Handle h = plat::OpenFile(path, mode);
+    if (h != plat::kInvalidHandle) return HostFile(h, path);
+    const std::string reason = plat::LastErrorText();
+    // A missing file reads as one without records. Anything that is there
+    // but cannot be opened (a directory, no access) is a failure.
+    std::uint32_t attributes = 0;
+    if (mode == plat::OpenMode::Read && !plat::GetFileAttributes(path, attributes)) return HostFile(plat::kInvalidHandle, path);
+    Fail(reason, path);
+}
+
+std::uint64_t FileLength(const HostFile& file) {
+    if (!file.isOpen()) return 0;
+    std::uint64_t length = 0;
+    if (!plat::FileLength(file.handle(), length)) FailWithSystemText(file.path());
+    return length;
+}
+
+std::uint64_t RecordCount(const HostFile& file, std::size_t recordLength) {
+    return FileLength(file) / recordLength;
+}
+
+void ReadRecord(const HostFile& file, std::uint64_t n, ZoltTypes::ByteSpan record) {
+    const std::uint64_t offset = RecordOffset(n, record.size(), file.path());
+    ReadZeroFilled(file, offset, record.data(), record.size());
+}
+
+void WriteRecord(const HostFile& file, std::uint64_t n, ZoltTypes::ConstByteSpan record) {
+    RequireOpen(file);
+    const std::uint64_t offset = RecordOffset(n, record.size(), file.path());
+    if (!plat::WriteAt(file.handle(), offset, record.data(), record.size())) FailWithSystemText(file.path());
+}
+
+void WriteBytesAt(const HostFile& file, std::uint64_t position, ZoltTypes::ConstByteSpan bytes) {
+    RequireOpen(file);
+    if (position < 1) Fail("Bad byte position 0", file.path());
+    if (bytes.empty()) return;
+    if (!plat::WriteAt(file.handle(), position - 1, bytes.data(), bytes.size())) FailWithSystemText(file.path());
+}
+
+std::size_t ScanBlockSize(std::size_t recordLength) {
+    constexpr std::size_t kTarget = 256 * 1024;
+    return std::max<std::size_t>(1, kTarget / recordLength) * recordLength;
+}
+
+void ScanRecords(const HostFile& file, std::size_t recordLength, std::uint64_t count,
+                 const RecordVisitor& visit) {
+    if (count == 0) return;
+    const std::size_t perBlock = ScanBlockSize(recordLength) / recordLength;
+    std::vector<std::uint8_t> block(ScanBlockSize(recordLength));
+    for (std::uint64_t first = 1; first <= count; first += perBlock) {
+        const std::uint64_t inBlock = std::min<std::uint64_t>(perBlock, count - first + 1);
+        const std::size_t bytes = static_cast<std::size_t>(inBlock) * recordLength;
+        ReadZeroFilled(file, RecordOffset(first, recordLength, file.path()), block.data(), bytes);
+        for (std::uint64_t i = 0; i < inBlock; ++i) {
+            const ZoltTypes::ConstByteSpan record(block.data() + i * recordLength, recordLength);
+            if (!visit(first + i, record)) return;
+        }
+    }
+}
+
+}  // namespace modZolt

@@ -1,0 +1,95 @@
+// The record-file layer under every host-file accessor.
+//
+// Host files are plain runs of fixed-length records, numbered from 1, shared
+// with the running BBS and its tools: every open lets others read and write,
+// and nothing is ever locked. A read past the end is no failure: the bytes
+// the file lacks read as zero. Writing record n extends a shorter file and
+// never shortens one. A file that does not exist, opened for reading, reads
+// as a file with no records.
+//
+// Every failure is thrown as HostFileError carrying the system's own
+// description; the accessors above catch it, the file-database operations
+// let it reach Main's error path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "host/ZoltTypes.h"
+#include "platform/platform.h"
+
+namespace modZolt {
+
+struct HostFileError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// An open host file that closes itself. An empty holder (no handle) stands
+// for a missing file opened for reading: length 0, every read zeros.
+class HostFile {
+public:
+    HostFile() = default;
+    HostFile(plat::Handle handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+    ~HostFile() { Close(); }
+    HostFile(HostFile&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
+        other.handle_ = plat::kInvalidHandle;
+    }
+    HostFile& operator=(HostFile&&) = delete;
+    HostFile(const HostFile&) = delete;
+    HostFile& operator=(const HostFile&) = delete;
+
+    plat::Handle handle() const { return handle_; }
+    const std::string& path() const { return path_; }
+    bool isOpen() const { return handle_ != plat::kInvalidHandle; }
+    void Close() {
+        if (isOpen()) plat::CloseHandle(handle_);
+        handle_ = plat::kInvalidHandle;
+    }
+
+private:
+    plat::Handle handle_ = plat::kInvalidHandle;
+    std::string path_;
+};
+
+// Opens shared and unlocked. Read: a missing file gives an empty holder.
+// Write and ReadWrite: a missing file is created; nothing is truncated.
+HostFile OpenHostFile(const std::string& path, plat::OpenMode mode);
+
+std::uint64_t FileLength(const HostFile& file);
+// Complete records only: the bytes of a last, partial record do not count.
+std::uint64_t RecordCount(const HostFile& file, std::size_t recordLength);
+
+// Record n (from 1) into `record`, whose size is the record length; the
+// bytes the file lacks are zero.
+void ReadRecord(const HostFile& file, std::uint64_t n, ZoltTypes::ByteSpan record);
+void WriteRecord(const HostFile& file, std::uint64_t n, ZoltTypes::ConstByteSpan record);
+
+template <class Record>
+void ReadRecord(const HostFile& file, std::uint64_t n, Record& record) {
+    ReadRecord(file, n, ZoltTypes::ByteSpan(record.bytes));
+}
+template <class Record>
+void WriteRecord(const HostFile& file, std::uint64_t n, const Record& record) {
+    WriteRecord(file, n, ZoltTypes::ConstByteSpan(record.bytes));
+}
+
+// Byte mode: writes at a 1-based position.
+void WriteBytesAt(const HostFile& file, std::uint64_t position, ZoltTypes::ConstByteSpan bytes);
+
+// Visits records 1 to count in order, reading large blocks, so a scan costs
+// a few system calls per megabyte and a fixed amount of memory however long
+// the file. The visitor returns false to stop. Records the file no longer
+// has (it shrank meanwhile) read as zeros.
+using RecordVisitor = std::function<bool(std::uint64_t n, ZoltTypes::ConstByteSpan record)>;
+void ScanRecords(const HostFile& file, std::size_t recordLength, std::uint64_t count,
+                 const RecordVisitor& visit);
+
+// The size of one scan block: a whole number of records, about 256 KiB
+// (one record when a record is larger).
+std::size_t ScanBlockSize(std::size_t recordLength);
+
+}  // namespace modZolt

@@ -1,0 +1,118 @@
+// A file database's record file, description file and the queue files.
+#include <gtest/gtest.h>
+
+#include "host/modZolt.h"
+#include "host_Fixture.h"
+
+namespace {
+
+using hosttest::Concat;
+using hosttest::HostDirTest;
+using hosttest::Patterned;
+using testfiles::Bytes;
+
+constexpr std::size_t L = 582;
+
+Bytes Entry(const std::string& fileName, std::int16_t superseded, unsigned seed) {
+    Bytes e = Patterned(L, seed);
+    testfiles::PutText(e, 382, 12, fileName);
+    testfiles::PutInt16(e, 332, superseded);
+    return e;
+}
+
+Bytes Marked(Bytes entry) {
+    testfiles::PutInt16(entry, 332, 1);
+    return entry;
+}
+
+class FileDatabase : public HostDirTest {
+protected:
+    std::string RecordFile() const { return modZolt::RecordFilePath(paths, "UPLOADS"); }
+};
+
+TEST_F(FileDatabase, MarksEveryEntryOfTheSameNameAndNothingElse) {
+    const Bytes zip = Entry("GAME.ZIP", 0, 1), lower = Entry(" game.zip", 0, 2), arj = Entry("GAME.ARJ", 0, 3),
+                done = Entry("GAME.ZIP", 1, 4), odd = Entry("GAME.ZIP", -7, 5), longName = Entry("VERYLONGNAME", 0, 6);
+    const Bytes tail = Patterned(36, 7);
+    testfiles::WriteFile(File("UPLOADS.DAT"), Concat({zip, lower, arj, done, odd, longName, tail}));
+
+    modZolt::MarkSupersededEntries(RecordFile(), "GAME.ZIP");
+    modZolt::MarkSupersededEntries(RecordFile(), "VERYLONGNAME.ZIP");  // never matches a 12-character name
+
+    EXPECT_EQ(testfiles::ReadFile(File("UPLOADS.DAT")),
+              Concat({Marked(zip), Marked(lower), arj, done, Marked(odd), longName, tail}));
+    EXPECT_TRUE(LogLines().empty());
+}
+
+TEST_F(FileDatabase, MarksAcrossScanBlocks) {
+    const std::size_t count = 1000;  // several scan blocks
+    std::vector<Bytes> entries;
+    for (std::size_t n = 1; n <= count; ++n)
+        entries.push_back(Entry(n == 1 || n == 451 || n == count ? "NEW.ZIP" : "OLD.ZIP", 0, unsigned(n)));
+    Bytes file;
+    for (const Bytes& e : entries) file.insert(file.end(), e.begin(), e.end());
+    testfiles::WriteFile(File("UPLOADS.DAT"), file);
+
+    modZolt::MarkSupersededEntries(RecordFile(), "NEW.ZIP");
+
+    for (std::size_t n : {std::size_t{1}, std::size_t{451}, count})
+        testfiles::PutInt16(file, (n - 1) * L + 332, 1);
+    EXPECT_EQ(testfiles::ReadFile(File("UPLOADS.DAT")), file);
+}
+
+TEST_F(FileDatabase, AppendGoesAfterTheLastCompleteEntry) {
+    const Bytes first = Entry("A.ZIP", 0, 1), second = Entry("B.ZIP", 0, 2);
+    testfiles::WriteFile(File("UPLOADS.DAT"), Concat({first, second, Patterned(36, 3)}));
+    ZoltTypes::FileEntry entry = ZoltTypes::NewFileEntry();
+    ZoltTypes::SetFileName(entry, "C.ZIP");
+
+    modZolt::MarkSupersededEntries(RecordFile(), "C.ZIP");
+    modZolt::AppendFileEntry(RecordFile(), entry);
+
+    EXPECT_EQ(testfiles::ReadFile(File("UPLOADS.DAT")), Concat({first, second, hosttest::BytesOf(entry)}));
+}
+
+TEST_F(FileDatabase, MissingRecordFileIsCreated) {
+    modZolt::MarkSupersededEntries(RecordFile(), "C.ZIP");
+    EXPECT_EQ(testfiles::ReadFile(File("UPLOADS.DAT")), Bytes{});
+    EXPECT_TRUE(testfiles::Exists(File("UPLOADS.DAT")));
+    const ZoltTypes::FileEntry entry = ZoltTypes::NewFileEntry();
+    modZolt::AppendFileEntry(RecordFile(), entry);
+    EXPECT_EQ(testfiles::ReadFile(File("UPLOADS.DAT")), hosttest::BytesOf(entry));
+}
+
+TEST_F(FileDatabase, DescriptionTextIsAppendedAlone) {
+    const std::string bin = modZolt::DescriptionFilePath(paths, "UPLOADS");
+    EXPECT_TRUE(modZolt::AppendEntryText(bin, "first"));
+    testfiles::WriteFile(File("UPLOADS.BIN"), Patterned(100, 1));
+    const std::string text = "NO DESCRIPTION [TRINDLE]\r\n\r\nPosted by Trindle v1.7.130628\r\n";
+    EXPECT_TRUE(modZolt::AppendEntryText(bin, text));
+    EXPECT_EQ(testfiles::ReadFile(File("UPLOADS.BIN")), Concat({Patterned(100, 1), Bytes(text.begin(), text.end())}));
+    EXPECT_FALSE(modZolt::AppendEntryText(dir / "NODIR\\UPLOADS.BIN", text));
+}
+
+TEST_F(FileDatabase, QueueAppendsEntryAndText) {
+    const Bytes existing = Concat({Entry("OLD.ZIP", 0, 1), Patterned(100, 2)});
+    testfiles::WriteFile(File("SPOOL.NET"), existing);
+    ZoltTypes::FileEntry entry = ZoltTypes::NewFileEntry();
+    ZoltTypes::SetFileName(entry, "NEW.ZIP");
+    const std::string text(59, 't');
+
+    modZolt::QueueFileEntry(modZolt::QueueFilePath(paths, 2), entry, text);
+    modZolt::QueueFileEntry(modZolt::QueueFilePath(paths, 1), entry, "");
+
+    EXPECT_EQ(testfiles::ReadFile(File("SPOOL.NET")),
+              Concat({existing, hosttest::BytesOf(entry), Bytes(text.begin(), text.end())}));
+    EXPECT_EQ(testfiles::ReadFile(File("VALIDATE.0")), hosttest::BytesOf(entry));
+}
+
+TEST_F(FileDatabase, FailuresReachTheCaller) {
+    std::filesystem::create_directory(File("UPLOADS.DAT"));
+    const ZoltTypes::FileEntry entry = ZoltTypes::NewFileEntry();
+    EXPECT_THROW(modZolt::MarkSupersededEntries(RecordFile(), "A.ZIP"), modZolt::HostFileError);
+    EXPECT_THROW(modZolt::AppendFileEntry(RecordFile(), entry), modZolt::HostFileError);
+    EXPECT_THROW(modZolt::QueueFileEntry(dir / "NODIR\\SPOOL.NET", entry, "x"), modZolt::HostFileError);
+    EXPECT_TRUE(LogLines().empty()) << "Main logs these, not the operations";
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+// Field helpers, the record-file layer and the path helpers.
+#include <gtest/gtest.h>
+
+#include "common/modCommonFunctions.h"
+#include "host/RecordFile.h"
+#include "host/modZolt.h"
+#include "host_Fixture.h"
+
+namespace {
+
+using namespace ZoltTypes;
+using hosttest::HostDirTest;
+using testfiles::Bytes;
+
+TEST(HostFields, TextsAreCutPaddedAndTrimmedOfSpacesOnly) {
+    struct Case {
+        std::string stored;  // what PutText receives
+        std::size_t width;
+        std::string raw;      // the field's bytes afterwards
+        std::string trimmed;  // what a use of the field sees
+    };
+    const std::string nul(1, '\0');
+    const Case cases[] = {
+        {std::string(45, 'x'), 40, std::string(40, 'x'), std::string(40, 'x')},
+        {"", 40, std::string(40, ' '), ""},
+        {"  ABC", 8, "  ABC   ", "ABC"},
+        {nul + "A" + nul, 8, nul + "A" + nul + "     ", nul + "A" + nul},
+        {"\tA B", 6, "\tA B  ", "\tA B"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raw);
+        UserRec r;
+        PutText(r.bytes, 100, c.width, c.stored);
+        EXPECT_EQ(GetText(r.bytes, 100, c.width), c.raw);
+        EXPECT_EQ(modCommonFunctions::TrimSpaces(GetText(r.bytes, 100, c.width)), c.trimmed);
+        EXPECT_EQ(r.bytes[100 + c.width], 0) << "wrote past the field";
+        EXPECT_EQ(r.bytes[99], 0) << "wrote before the field";
+    }
+}
+
+TEST(HostFields, IntegersAreLittleEndianAtAnyOffset) {
+    UserRec r;
+    r.bytes[239] = 0x78;
+    r.bytes[240] = 0x56;
+    r.bytes[241] = 0x34;
+    r.bytes[242] = 0x12;
+    EXPECT_EQ(GetInt32(r.bytes, 239), 0x12345678);
+    PutInt32(r.bytes, 239, -2);
+    EXPECT_EQ((Bytes{r.bytes.begin() + 238, r.bytes.begin() + 244}), (Bytes{0, 0xFE, 0xFF, 0xFF, 0xFF, 0}));
+    PutInt16(r.bytes, 333, -1);
+    EXPECT_EQ(GetInt16(r.bytes, 333), -1);
+    EXPECT_EQ(r.bytes[335], 0);
+    UserIdxRec idx;
+    idx.bytes[80] = 0xFF;
+    idx.bytes[81] = 0xFF;
+    EXPECT_EQ(UserNo(idx), -1);
+    EXPECT_THROW(PutInt32(idx.bytes, 80, 1), std::out_of_range);
+}
+
+TEST(HostFields, NewFileEntryHoldsOnlyTheFixedValues) {
+    const FileEntry e = NewFileEntry();
+    // Text fields by offset and width; every byte outside them is zero but
+    // the int16 at 248, which is 1.
+    const std::pair<std::size_t, std::size_t> texts[] = {{8, 40},   {48, 40},  {88, 80},  {168, 80},
+                                                         {268, 64}, {334, 40}, {382, 12}, {394, 64},
+                                                         {470, 8},  {494, 24}, {518, 64}};
+    Bytes expected(FileEntry::kLength, 0);
+    for (auto [offset, width] : texts)
+        for (std::size_t i = 0; i < width; ++i) expected[offset + i] = ' ';
+    expected[248] = 1;
+    EXPECT_EQ(hosttest::BytesOf(e), expected);
+}
+
+TEST(HostFields, FileEntrySettersWriteTheirOffsets) {
+    FileEntry e = NewFileEntry();
+    SetUploaderNumber(e, 7);
+    SetUploadedBy(e, "Sysop");
+    SetSeqNumber(e, 3999999);
+    SetFileName(e, "VERYLONGNAME.ZIP");
+    SetDbName(e, "UPLOADS ");
+    SetTextOffset(e, 101);
+    SetTextLength(e, 59);
+    const Bytes b = hosttest::BytesOf(e);
+    EXPECT_EQ(testfiles::GetInt32(b, 0), 7);
+    EXPECT_EQ(testfiles::GetText(b, 8, 40), "Sysop" + std::string(35, ' '));
+    EXPECT_EQ(testfiles::GetInt32(b, 256), 3999999);
+    EXPECT_EQ(testfiles::GetText(b, 382, 12), "VERYLONGNAME");
+    EXPECT_EQ(testfiles::GetText(b, 470, 8), "UPLOADS ");
+    EXPECT_EQ(testfiles::GetInt32(b, 478), 101);
+    EXPECT_EQ(testfiles::GetInt32(b, 482), 59);
+    EXPECT_EQ(testfiles::GetInt16(b, 248), 1);
+}
+
+class RecordLayer : public HostDirTest {};
+
+TEST_F(RecordLayer, ReadsPastTheEndAsZeros) {
+    const Bytes data = hosttest::Patterned(1000, 1);
+    testfiles::WriteFile(File("SYS.DAT"), data);
+    modZolt::HostFile f = modZolt::OpenHostFile(dir / "SYS.DAT", plat::OpenMode::Read);
+    EXPECT_EQ(modZolt::RecordCount(f, 400), 2u);
+    SysPathsCfg r;
+    r.bytes.fill(0xEE);
+    modZolt::ReadRecord(f, 3, r);
+    Bytes expected = testfiles::Slice(data, 800, 200);
+    expected.resize(400, 0);
+    EXPECT_EQ(hosttest::BytesOf(r), expected);
+    modZolt::ReadRecord(f, 9, r);
+    EXPECT_EQ(hosttest::BytesOf(r), Bytes(400, 0));
+}
+
+TEST_F(RecordLayer, MissingFileReadsAsEmptyWithoutFailure) {
+    modZolt::HostFile f = modZolt::OpenHostFile(dir / "NONE.DAT", plat::OpenMode::Read);
+    EXPECT_EQ(modZolt::FileLength(f), 0u);
+    MainCfg r;
+    r.bytes.fill(1);
+    modZolt::ReadRecord(f, 1, r);
+    EXPECT_EQ(hosttest::BytesOf(r), Bytes(372, 0));
+    EXPECT_FALSE(testfiles::Exists(File("NONE.DAT")));
+    EXPECT_FALSE(testfiles::Exists(File("Z32ERROR.LOG")));
+    // Something that is there but is no readable file is a failure.
+    std::filesystem::create_directory(File("ADIR"));
+    EXPECT_THROW(
+        {
+            modZolt::HostFile d = modZolt::OpenHostFile(dir / "ADIR", plat::OpenMode::Read);
+            modZolt::ReadRecord(d, 1, r);
+        },
+        modZolt::HostFileError);
+}
+
+TEST_F(RecordLayer, WritesExtendButNeverShorten) {
+    SeqNumRec r;
+    PutInt32(r.bytes, 0, 0x04030201);
+    {
+        modZolt::HostFile f = modZolt::OpenHostFile(dir / "NEW.DAT", plat::OpenMode::Write);
+        modZolt::WriteRecord(f, 3, r);  // a new file: two records of zeros first
+    }
+    EXPECT_EQ(testfiles::ReadFile(File("NEW.DAT")), (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4}));
+    {
+        modZolt::HostFile f = modZolt::OpenHostFile(dir / "NEW.DAT", plat::OpenMode::ReadWrite);
+        PutInt32(r.bytes, 0, -1);
+        modZolt::WriteRecord(f, 1, r);
+        const Bytes tail{9, 8};
+        modZolt::WriteBytesAt(f, 6, tail);  // 1-based position
+    }
+    EXPECT_EQ(testfiles::ReadFile(File("NEW.DAT")),
+              (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0, 9, 8, 0, 1, 2, 3, 4}));
+}
+
+TEST_F(RecordLayer, ScanVisitsEveryRecordAcrossBlocks) {
+    // Enough records for three blocks and a part, and a partial record at
+    // the end that must not be visited.
+    constexpr std::size_t L = 582;
+    const std::size_t perBlock = modZolt::ScanBlockSize(L) / L;
+    ASSERT_GE(modZolt::ScanBlockSize(L), 64u * 1024);
+    const std::size_t count = perBlock * 3 + 17;
+    Bytes data(count * L + 100);
+    for (std::size_t n = 1; n <= count; ++n) {
+        testfiles::PutInt32(data, (n - 1) * L, static_cast<std::int32_t>(n));
+        testfiles::PutInt32(data, n * L - 4, static_cast<std::int32_t>(n) * 3);
+    }
+    testfiles::WriteFile(File("BIG.DAT"), data);
+    modZolt::HostFile f = modZolt::OpenHostFile(dir / "BIG.DAT", plat::OpenMode::Read);
+    ASSERT_EQ(modZolt::RecordCount(f, L), count);
+
+    std::uint64_t visited = 0;
+    modZolt::ScanRecords(f, L, modZolt::RecordCount(f, L), [&](std::uint64_t n, ConstByteSpan rec) {
+        ++visited;
+        EXPECT_EQ(n, visited);
+        EXPECT_EQ(rec.size(), L);
+        EXPECT_EQ(GetInt32(rec, 0), static_cast<std::int32_t>(n));
+        EXPECT_EQ(GetInt32(rec, L - 4), static_cast<std::int32_t>(n) * 3);
+        return true;
+    });
+    EXPECT_EQ(visited, count);
+
+    visited = 0;
+    modZolt::ScanRecords(f, L, count, [&](std::uint64_t n, ConstByteSpan) { return ++visited, n < perBlock + 2; });
+    EXPECT_EQ(visited, perBlock + 2) << "the visitor stops the scan";
+}
+
+TEST(HostPaths, DirectoriesLoseEverySpace) {
+    SysPathsCfg p;
+    SetMainPath(p, "  C:\\ZOLT ");
+    SetDataPath(p, "C:\\ZOLT\\DA TA");
+    SetDatabasePath(p, "C:\\ZOLT\\DB");
+    EXPECT_EQ(modZolt::MainCfgPath(p), "C:\\ZOLT\\MAIN.CFG");
+    EXPECT_EQ(modZolt::DatabaseCfgPath(p), "C:\\ZOLT\\DATABASE.CFG");
+    EXPECT_EQ(modZolt::ToolVersionsPath(p), "C:\\ZOLT\\Z32DATA.DAT");
+    EXPECT_EQ(modZolt::UserFilePath(p), "C:\\ZOLT\\DATA\\USERFILE.DAT");
+    EXPECT_EQ(modZolt::NetSettingsPath(p, 12), "C:\\ZOLT\\DATA\\NET.12");
+    EXPECT_EQ(modZolt::RecordFilePath(p, "UPLOADS"), "C:\\ZOLT\\DB\\UPLOADS.DAT");
+    EXPECT_EQ(modZolt::DescriptionFilePath(p, "UPLOADS"), "C:\\ZOLT\\DB\\UPLOADS.BIN");
+    const std::pair<std::int16_t, std::string> queues[] = {
+        {1, "C:\\ZOLT\\DATA\\VALIDATE.0"}, {0, "C:\\ZOLT\\DATA\\SPOOL.NET"},
+        {2, "C:\\ZOLT\\DATA\\SPOOL.NET"},  {-1, "C:\\ZOLT\\DATA\\SPOOL.NET"}};
+    for (const auto& [mode, path] : queues) EXPECT_EQ(modZolt::QueueFilePath(p, mode), path) << mode;
+}
+
+}  // namespace
