@@ -45,6 +45,16 @@ void CloseQuietly(HANDLE h) {
     SetLastError(saved);
 }
 
+// Windows refuses to change a read-only file, but Wine run by root lets the
+// write through; asking first keeps the answer the same everywhere.
+bool IsReadOnlyFile(const std::string& path) {
+    const DWORD a = GetFileAttributesA(path.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY) || !(a & FILE_ATTRIBUTE_READONLY))
+        return false;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return true;
+}
+
 }  // namespace
 
 Handle OpenFile(const std::string& path, OpenMode mode) {
@@ -57,6 +67,7 @@ Handle OpenFile(const std::string& path, OpenMode mode) {
         // Not CREATE_ALWAYS: that refuses an existing hidden or system file.
         case OpenMode::Truncate: access = GENERIC_WRITE; disposition = OPEN_ALWAYS; break;
     }
+    if ((access & GENERIC_WRITE) && IsReadOnlyFile(path)) return kInvalidHandle;
     HANDLE h = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return kInvalidHandle;
@@ -153,6 +164,7 @@ bool GetFileSize(const std::string& path, std::uint64_t& size) {
 }
 
 bool CopyFile(const std::string& source, const std::string& target) {
+    if (IsReadOnlyFile(target)) return false;
     return CopyFileA(source.c_str(), target.c_str(), FALSE) != 0;
 }
 

@@ -1,0 +1,215 @@
+// How the POSIX backend reads Windows path texts. Windows itself answers
+// these questions natively, so the tests belong to the POSIX build only.
+#ifndef _WIN32
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sys/stat.h>
+
+#include "TestFiles.h"
+#include "common/modCommonFunctions.h"
+#include "platform/platform.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// The Windows form of a POSIX directory: "/tmp/x" is "\tmp\x".
+std::string Rooted(const fs::path& p) {
+    std::string s = p.string();
+    for (char& c : s)
+        if (c == '/') c = '\\';
+    return s;
+}
+
+std::string Contents(const std::string& path) {
+    const plat::Handle h = plat::OpenFile(path, plat::OpenMode::Read);
+    if (h == plat::kInvalidHandle) return "<cannot open>";
+    std::string bytes(64, '\0');
+    std::size_t got = 0;
+    plat::ReadAt(h, 0, bytes.data(), bytes.size(), got);
+    plat::CloseHandle(h);
+    bytes.resize(got);
+    return bytes;
+}
+
+}  // namespace
+
+TEST(PlatformFilesPosix, DrivesRootedAndMixedCasePaths) {
+    testfiles::TempDir prefix, drive;
+    fs::create_directories(prefix.path() / "dosdevices");
+    fs::create_directory_symlink(drive.path(), prefix.path() / "dosdevices" / "q:");
+    ScopedEnv wine("WINEPREFIX", prefix.path().c_str());
+
+    fs::create_directories(drive.path() / "Bbs" / "Data");
+    testfiles::WriteFile(drive.path() / "Bbs" / "Data" / "UserFile.dat", "user");
+    testfiles::WriteFile(drive.path() / "Bbs" / "ab.txt", "lower");
+    testfiles::WriteFile(drive.path() / "Bbs" / "AB.TXT", "upper");
+    testfiles::WriteFile(drive.path() / "Bbs" / "Ab.Txt", "mixed");
+    const std::string rooted = Rooted(drive.path());
+
+    struct Case {
+        std::string path, contents;
+    };
+    const Case cases[] = {
+        {"Q:\\Bbs\\Data\\UserFile.dat", "user"},
+        {"q:\\BBS\\DATA\\USERFILE.DAT", "user"},
+        {"Q:/bbs/data/userfile.DAT", "user"},
+        {"Q:\\BBS\\.\\DATA\\..\\DATA\\USERFILE.DAT", "user"},
+        {"Q:\\\\BBS\\\\DATA\\USERFILE.DAT", "user"},
+        {"Q:BBS\\DATA\\USERFILE.DAT", "user"},  // from the drive's root
+        {rooted + "\\BBS\\DATA\\USERFILE.DAT", "user"},
+        {Rooted(drive.path().parent_path()) + "\\" + drive.path().filename().string() + "\\bbs\\Data\\userFILE.dat",
+         "user"},
+        // the exact name wins, then the first in byte order
+        {"Q:\\Bbs\\ab.txt", "lower"},
+        {"Q:\\Bbs\\Ab.Txt", "mixed"},
+        {"Q:\\Bbs\\AB.TXT", "upper"},
+        {"Q:\\Bbs\\aB.tXT", "upper"},
+        {"R:\\Bbs\\ab.txt", "<cannot open>"},  // a drive this machine does not have
+        {"Q:\\Bbs\\Data\\UserFile.dat\\", "<cannot open>"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Contents(c.path), c.contents) << c.path;
+
+    EXPECT_TRUE(modCommonFunctions::DirExists("Q:\\"));
+    EXPECT_TRUE(modCommonFunctions::DirExists("q:"));
+    EXPECT_TRUE(modCommonFunctions::DirExists("Q:\\bbs\\data\\"));
+    EXPECT_FALSE(modCommonFunctions::DirExists("R:\\"));
+    EXPECT_TRUE(modCommonFunctions::FileExists("Q:\\BBS\\DATA\\USERF*.DA?"));
+    EXPECT_TRUE(plat::SetCurrentDrive('Q'));
+    EXPECT_TRUE(plat::SetCurrentDrive('R')) << "changing the drive is no business of POSIX";
+    EXPECT_TRUE(plat::IsSameFile("Q:\\BBS\\DATA\\USERFILE.DAT", rooted + "\\Bbs\\Data\\UserFile.dat"));
+
+    // Nothing is ever created for a missing drive, not even in the current
+    // directory under a name like "R:".
+    EXPECT_EQ(plat::OpenFile("R:\\NEW.DAT", plat::OpenMode::Write), plat::kInvalidHandle);
+    EXPECT_FALSE(plat::CopyFile("Q:\\BBS\\AB.TXT", "R:\\AB.TXT"));
+    EXPECT_FALSE(testfiles::Exists("R:"));
+}
+
+TEST(PlatformFilesPosix, DefaultPrefixIsUnderHome) {
+    testfiles::TempDir home, drive;
+    fs::create_directories(home.path() / ".wine" / "dosdevices");
+    fs::create_directory_symlink(drive.path(), home.path() / ".wine" / "dosdevices" / "c:");
+    testfiles::WriteFile(drive.path() / "MAIN.CFG", "main");
+    ScopedEnv noPrefix("WINEPREFIX", nullptr);
+    ScopedEnv homeDir("HOME", home.path().c_str());
+    EXPECT_EQ(Contents("C:\\MAIN.CFG"), "main");
+    EXPECT_EQ(Contents("c:\\main.cfg"), "main");
+}
+
+TEST(PlatformFilesPosix, NewNamesKeepTheirCase) {
+    testfiles::TempDir dir;
+    fs::create_directory(dir.path() / "files");
+    const plat::Handle h = plat::OpenFile(dir / "FILES\\NewFile.Zip", plat::OpenMode::Write);
+    ASSERT_NE(h, plat::kInvalidHandle);
+    plat::CloseHandle(h);
+    EXPECT_TRUE(fs::is_regular_file(dir.path() / "files" / "NewFile.Zip"));
+
+    testfiles::WriteFile(dir.path() / "upload.zip", "up");
+    EXPECT_TRUE(modCommonFunctions::CopyFiles(dir / "UPLOAD.ZIP", dir / "FILES", false));
+    EXPECT_EQ(testfiles::ReadText(dir.path() / "files" / "UPLOAD.ZIP"), "up")
+        << "the copy is named as the caller wrote it";
+    EXPECT_FALSE(testfiles::Exists(dir.path() / "FILES"));
+    // An existing file of another case is the one replaced, as on Windows.
+    testfiles::WriteFile(dir.path() / "files" / "old.zip", "old");
+    EXPECT_TRUE(modCommonFunctions::CopyFiles(dir / "UPLOAD.ZIP", dir / "FILES\\OLD.ZIP", false));
+    EXPECT_EQ(testfiles::ReadText(dir.path() / "files" / "old.zip"), "up");
+    EXPECT_FALSE(testfiles::Exists(dir.path() / "files" / "OLD.ZIP"));
+}
+
+TEST(PlatformFilesPosix, WildcardListing) {
+    testfiles::TempDir dir;
+    fs::create_directory(dir.path() / "In");
+    for (const char* name : {"b.zip", "A.ZIP", "README", "new1.zip", ".hidden.zip"})
+        testfiles::WriteFile(dir.path() / "In" / name, "x");
+    fs::create_directory(dir.path() / "In" / "0.zip");
+    fs::create_directory_symlink(dir.path() / "In", dir.path() / "In" / "1.zip");  // a directory too
+
+    struct Case {
+        std::string pattern;
+        bool found;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"IN\\*.ZIP", true, ".hidden.zip"},  // a dot-file is an ordinary file here
+        {"IN\\?.ZIP", true, "A.ZIP"},
+        {"in\\b*", true, "b.zip"},
+        {"IN\\NEW?.ZIP", true, "new1.zip"},
+        {"IN\\*.*", true, ".hidden.zip"},
+        {"IN\\READ*.*", true, "README"},  // "*.*" takes names without a dot
+        {"IN\\README.*", true, "README"},
+        {"IN\\READ?", false, ""},
+        {"IN\\0*", false, ""},
+        {"IN\\1.ZIP", false, ""},
+        {"IN\\", false, ""},
+        {"MISSING\\*", false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        EXPECT_EQ(plat::FindFirstFile(dir / c.pattern, name), c.found) << c.pattern;
+        if (c.found) EXPECT_EQ(name, c.name) << c.pattern;
+    }
+
+    // Relative to the current directory, and from the root.
+    const fs::path start = fs::current_path();
+    ASSERT_TRUE(plat::SetCurrentDirectory(Rooted(dir.path())));
+    std::string name;
+    EXPECT_TRUE(plat::FindFirstFile("in\\*.Zip", name));
+    EXPECT_TRUE(modCommonFunctions::FileExists("IN\\A.ZIP"));
+    EXPECT_EQ(modCommonFunctions::GetFileSize("in\\readme"), 1);
+    fs::current_path(start);
+}
+
+TEST(PlatformFilesPosix, ReadOnlyIsTheOwnerWriteBit) {
+    testfiles::TempDir dir;
+    testfiles::WriteFile(dir.path() / "RO.DAT", "keep");
+    testfiles::WriteFile(dir.path() / "SRC.DAT", "new");
+    chmod((dir.path() / "RO.DAT").c_str(), 0444);
+
+    std::uint32_t attributes = 0;
+    ASSERT_TRUE(plat::GetFileAttributes(dir / "RO.DAT", attributes));
+    EXPECT_EQ(attributes, plat::kAttrReadOnly | plat::kAttrArchive);
+    // Refused even to root, as Windows refuses everyone.
+    EXPECT_EQ(plat::OpenFile(dir / "RO.DAT", plat::OpenMode::Write), plat::kInvalidHandle);
+    EXPECT_FALSE(plat::CopyFile(dir / "SRC.DAT", dir / "RO.DAT"));
+    EXPECT_FALSE(plat::DeleteFile(dir / "RO.DAT"));
+    EXPECT_EQ(testfiles::ReadText(dir.path() / "RO.DAT"), "keep");
+    const plat::Handle reader = plat::OpenFile(dir / "RO.DAT", plat::OpenMode::Read);
+    EXPECT_NE(reader, plat::kInvalidHandle);
+    plat::CloseHandle(reader);
+
+    // A copy takes the permission bits along.
+    chmod((dir.path() / "SRC.DAT").c_str(), 0750);
+    EXPECT_TRUE(plat::CopyFile(dir / "SRC.DAT", dir / "COPY.DAT"));
+    struct stat st {};
+    ASSERT_EQ(stat((dir.path() / "COPY.DAT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+}
+
+#endif  // !_WIN32

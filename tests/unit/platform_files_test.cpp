@@ -1,0 +1,207 @@
+// The file calls of the platform layer, as both backends must answer them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "TestFiles.h"
+#include "platform/platform.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(plat::Handle h, std::uint64_t offset, std::size_t size) {
+    std::string bytes(size, '\0');
+    std::size_t got = 0;
+    EXPECT_TRUE(plat::ReadAt(h, offset, bytes.data(), size, got));
+    bytes.resize(got);
+    return bytes;
+}
+
+}  // namespace
+
+TEST(PlatformFiles, OpenModes) {
+    testfiles::TempDir dir;
+    const std::string file = dir / "DATA.DAT";
+
+    EXPECT_EQ(plat::OpenFile(file, plat::OpenMode::Read), plat::kInvalidHandle) << "missing";
+    EXPECT_FALSE(plat::LastErrorText().empty());
+    EXPECT_EQ(plat::OpenFile(dir.text(), plat::OpenMode::Read), plat::kInvalidHandle) << "a directory";
+    EXPECT_EQ(plat::OpenFile(dir / "NOWHERE\\DATA.DAT", plat::OpenMode::Write), plat::kInvalidHandle);
+
+    struct Case {
+        plat::OpenMode mode;
+        std::string before, written, after;
+    };
+    const Case cases[] = {
+        {plat::OpenMode::Write, "", "ab", "ab"},                 // created
+        {plat::OpenMode::Write, "0123456789", "ab", "ab23456789"},  // never truncated
+        {plat::OpenMode::ReadWrite, "0123456789", "ab", "ab23456789"},
+        {plat::OpenMode::Truncate, "0123456789", "ab", "ab"},
+        {plat::OpenMode::Truncate, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        fs::remove(dir.path() / "DATA.DAT");
+        if (!c.before.empty()) testfiles::WriteFile(dir.path() / "DATA.DAT", c.before);
+        const plat::Handle h = plat::OpenFile(file, c.mode);
+        ASSERT_NE(h, plat::kInvalidHandle);
+        EXPECT_TRUE(plat::WriteAt(h, 0, c.written.data(), c.written.size()));
+        EXPECT_TRUE(plat::CloseHandle(h));
+        EXPECT_EQ(testfiles::ReadText(dir.path() / "DATA.DAT"), c.after) << c.before;
+    }
+}
+
+TEST(PlatformFiles, ReadAndWriteAtOffsets) {
+    testfiles::TempDir dir;
+    testfiles::WriteFile(dir.path() / "REC.DAT", "0123456789");
+    const plat::Handle h = plat::OpenFile(dir / "REC.DAT", plat::OpenMode::ReadWrite);
+    ASSERT_NE(h, plat::kInvalidHandle);
+
+    EXPECT_EQ(ReadAll(h, 2, 3), "234");
+    EXPECT_EQ(ReadAll(h, 8, 5), "89") << "what the file has";
+    EXPECT_EQ(ReadAll(h, 10, 5), "") << "at the end";
+    EXPECT_EQ(ReadAll(h, 400, 5), "") << "past the end";
+
+    // Writing past the end extends the file; the gap reads as zero bytes.
+    EXPECT_TRUE(plat::WriteAt(h, 12, "XY", 2));
+    std::uint64_t length = 0;
+    EXPECT_TRUE(plat::FileLength(h, length));
+    EXPECT_EQ(length, 14u);
+    EXPECT_EQ(ReadAll(h, 9, 10), std::string("9\0\0XY", 5));
+
+    // A block larger than one system call's share arrives whole.
+    const std::string big(3 * 1024 * 1024 + 7, 'b');
+    EXPECT_TRUE(plat::WriteAt(h, 1, big.data(), big.size()));
+    EXPECT_EQ(ReadAll(h, 0, big.size() + 10), "0" + big);
+    EXPECT_TRUE(plat::CloseHandle(h));
+}
+
+TEST(PlatformFiles, SharedOpensSeeEachOther) {
+    testfiles::TempDir dir;
+    const std::string file = dir / "SHARED.DAT";
+    const plat::Handle writer = plat::OpenFile(file, plat::OpenMode::ReadWrite);
+    const plat::Handle reader = plat::OpenFile(file, plat::OpenMode::Read);
+    const plat::Handle second = plat::OpenFile(file, plat::OpenMode::Write);
+    ASSERT_NE(writer, plat::kInvalidHandle);
+    ASSERT_NE(reader, plat::kInvalidHandle);
+    ASSERT_NE(second, plat::kInvalidHandle);
+    EXPECT_TRUE(plat::WriteAt(writer, 0, "abc", 3));
+    EXPECT_TRUE(plat::WriteAt(second, 3, "def", 3));
+    EXPECT_EQ(ReadAll(reader, 0, 10), "abcdef");
+    plat::CloseHandle(second);
+    plat::CloseHandle(reader);
+    plat::CloseHandle(writer);
+}
+
+TEST(PlatformFiles, AttributesSizesAndListing) {
+    testfiles::TempDir dir;
+    testfiles::WriteFile(dir.path() / "B.ZIP", "bb");
+    testfiles::WriteFile(dir.path() / "A.ZIP", "a");
+    fs::create_directory(dir.path() / "0.ZIP");  // sorts first, but is a directory
+
+    std::uint32_t attributes = 0;
+    EXPECT_TRUE(plat::GetFileAttributes(dir.text(), attributes));
+    EXPECT_TRUE(attributes & plat::kAttrDirectory);
+    EXPECT_TRUE(plat::GetFileAttributes(dir / "A.ZIP", attributes));
+    EXPECT_FALSE(attributes & (plat::kAttrDirectory | plat::kAttrReadOnly));
+    fs::permissions(dir.path() / "A.ZIP", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    EXPECT_TRUE(plat::GetFileAttributes(dir / "A.ZIP", attributes));
+    EXPECT_TRUE(attributes & plat::kAttrReadOnly);
+    fs::permissions(dir.path() / "A.ZIP", fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_FALSE(plat::GetFileAttributes(dir / "MISSING.ZIP", attributes));
+
+    std::uint64_t size = 0;
+    EXPECT_TRUE(plat::GetFileSize(dir / "B.ZIP", size));
+    EXPECT_EQ(size, 2u);
+    EXPECT_FALSE(plat::GetFileSize(dir.text(), size));
+    EXPECT_FALSE(plat::GetFileSize(dir / "MISSING.ZIP", size));
+
+    std::string name;
+    EXPECT_TRUE(plat::FindFirstFile(dir / "?.ZIP", name));
+    EXPECT_TRUE(name == "A.ZIP" || name == "B.ZIP") << name;  // a name, never the directory
+    EXPECT_TRUE(plat::FindFirstFile(dir / "B*", name));
+    EXPECT_EQ(name, "B.ZIP");
+    EXPECT_FALSE(plat::FindFirstFile(dir / "0*", name));
+    EXPECT_FALSE(plat::FindFirstFile(dir / "C*", name));
+}
+
+TEST(PlatformFiles, CopyKeepsBytesAndTime) {
+    testfiles::TempDir dir;
+    std::string bytes(3 * 1024 * 1024 + 11, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 4096);
+    testfiles::WriteFile(dir.path() / "SRC.BIN", bytes);
+    const auto stamp = fs::last_write_time(dir.path() / "SRC.BIN") - std::chrono::hours(50);
+    fs::last_write_time(dir.path() / "SRC.BIN", stamp);
+    testfiles::WriteFile(dir.path() / "DST.BIN", std::string(5 * 1024 * 1024, 'x'));
+
+    EXPECT_TRUE(plat::CopyFile(dir / "SRC.BIN", dir / "DST.BIN"));
+    EXPECT_EQ(testfiles::ReadText(dir.path() / "DST.BIN"), bytes);
+    const auto copied = fs::last_write_time(dir.path() / "DST.BIN");
+    EXPECT_LT(std::chrono::abs(copied - stamp), std::chrono::seconds(2));
+
+    EXPECT_FALSE(plat::CopyFile(dir / "NONE.BIN", dir / "NEW.BIN"));
+    EXPECT_FALSE(testfiles::Exists(dir.path() / "NEW.BIN"));
+    EXPECT_FALSE(plat::CopyFile(dir.text(), dir / "NEW.BIN")) << "a directory is no file to copy";
+    EXPECT_FALSE(plat::CopyFile(dir / "SRC.BIN", dir.text())) << "onto a directory";
+}
+
+TEST(PlatformFiles, IsSameFile) {
+    testfiles::TempDir dir;
+    fs::create_directory(dir.path() / "FILES");
+    testfiles::WriteFile(dir.path() / "FILES" / "A.ZIP", "same");
+    testfiles::WriteFile(dir.path() / "FILES" / "B.ZIP", "same");
+    struct Case {
+        std::string a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {dir / "FILES\\A.ZIP", dir / "FILES\\A.ZIP", true},
+        {dir / "FILES\\A.ZIP", dir / "files\\a.zip", true},
+        {dir / "FILES\\A.ZIP", dir / "FILES\\..\\FILES\\A.ZIP", true},
+        {dir / "FILES\\A.ZIP", dir / "FILES\\B.ZIP", false},
+        {dir / "FILES\\A.ZIP", dir / "FILES\\C.ZIP", false},
+        {dir / "FILES\\C.ZIP", dir / "FILES\\C.ZIP", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(plat::IsSameFile(c.a, c.b), c.same) << c.a << " and " << c.b;
+}
+
+TEST(PlatformFiles, DeleteFile) {
+    testfiles::TempDir dir;
+    testfiles::WriteFile(dir.path() / "X.DAT", "x");
+    fs::create_directory(dir.path() / "D");
+    EXPECT_TRUE(plat::DeleteFile(dir / "X.DAT"));
+    EXPECT_FALSE(testfiles::Exists(dir.path() / "X.DAT"));
+    EXPECT_FALSE(plat::DeleteFile(dir / "X.DAT"));
+    EXPECT_FALSE(plat::DeleteFile(dir / "D"));
+    EXPECT_TRUE(testfiles::Exists(dir.path() / "D"));
+}
+
+TEST(PlatformFiles, DrivesDirectoriesAndCase) {
+    struct DriveCase {
+        std::string path;
+        char letter;
+    };
+    const DriveCase drives[] = {
+        {"C:\\BBS", 'C'}, {"d:", 'D'}, {"\\BBS", 0}, {"BBS", 0}, {"", 0}, {"1:\\X", 0}, {"C", 0},
+    };
+    for (const DriveCase& c : drives) EXPECT_EQ(plat::DriveLetterOf(c.path), c.letter) << c.path;
+
+    testfiles::TempDir dir;
+    fs::create_directory(dir.path() / "Main");
+    testfiles::WriteFile(dir.path() / "Main" / "SYSPATHS.CFG", "here");
+    const fs::path start = fs::current_path();
+    if (const char drive = plat::DriveLetterOf(dir.text())) EXPECT_TRUE(plat::SetCurrentDrive(drive));
+    EXPECT_TRUE(plat::SetCurrentDirectory(dir / "MAIN"));
+    EXPECT_EQ(testfiles::ReadText("SYSPATHS.CFG"), "here");
+    std::uint64_t size = 0;
+    EXPECT_TRUE(plat::GetFileSize("SYSPATHS.CFG", size));
+    EXPECT_EQ(size, 4u);
+    EXPECT_FALSE(plat::SetCurrentDirectory(dir / "NOWHERE"));
+    fs::current_path(start);
+
+    EXPECT_EQ(plat::ToUpper("newfile.zip 1-z"), "NEWFILE.ZIP 1-Z");
+    EXPECT_EQ(plat::ToLower("SysOp Handle"), "sysop handle");
+    EXPECT_EQ(plat::ToUpper(""), "");
+}
