@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every test of both builds: unit tests natively and under Wine, end-to-end
-# tests of the native program and of trindle.exe under Wine.
+# tests of the native program and of trindle.exe under Wine, then each
+# further check in scripts/checks/ (in name order).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -16,4 +17,9 @@ trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 status=0
 (cd "$top/build/windows" && ctest --output-on-failure) || status=1
 (cd "$top/build/linux" && ctest --output-on-failure) || status=1
+for check in "$top"/scripts/checks/*.sh; do
+  [ -e "$check" ] || continue
+  echo "== $(basename "$check")"
+  bash "$check" || status=1
+done
 exit $status
