@@ -8,6 +8,7 @@
 #include "host/modZolt.h"
 #include "platform/platform.h"
 #include "startup/ProgramState.h"
+#include "startup/RunSteps.h"
 #include "startup/modStartup.h"
 
 namespace modTrindle {
@@ -20,6 +21,7 @@ using namespace modCommonFunctions;
 // drive ("\BBS", or relative) keeps the current drive: that is how one BBS
 // tree serves both the Windows and the POSIX build.
 void ChangeToDirectory(const std::string& directory) {
+    RunSteps::ProbeFault("LoadCfg");
     if (const char drive = plat::DriveLetterOf(directory); drive && !plat::SetCurrentDrive(drive))
         throw std::runtime_error(plat::LastErrorText());
     if (!plat::SetCurrentDirectory(directory)) throw std::runtime_error(plat::LastErrorText());

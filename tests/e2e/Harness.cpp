@@ -1,6 +1,9 @@
 #include "Harness.h"
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <stdexcept>
 #include <vector>
 
@@ -84,6 +87,43 @@ RunResult Run(const fs::path& cwd, const std::string& arguments,
     result.out = testfiles::ReadText(io.path() / "out");
     result.err = testfiles::ReadText(io.path() / "err");
     result.status = std::atoi(testfiles::ReadText(io.path() / "status").c_str());
+    return result;
+}
+
+RunResult RunWords(const fs::path& cwd, const std::vector<std::string>& words,
+                   const std::map<std::string, std::string>& environment, Program program) {
+    const std::string exe = Env(program == Program::Probe ? "TRINDLE_PROBE" : "TRINDLE_PROGRAM");
+    testfiles::TempDir io;
+    const std::string out = (io.path() / "out").string(), err = (io.path() / "err").string();
+
+    const bool wine = UnderWine();
+    std::vector<std::string> argv;
+    if (wine) argv = {"/usr/lib/wine/wine64", WindowsPath(exe)};
+    else argv = {exe};
+    argv.insert(argv.end(), words.begin(), words.end());
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        // The child only redirects, moves and starts the program.
+        const int in = open("/dev/null", O_RDONLY);
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+        if (wine) setenv("WINEDEBUG", "-all", 1);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    RunResult result;
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return result;
+    result.out = testfiles::ReadText(out);
+    result.err = testfiles::ReadText(err);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
 

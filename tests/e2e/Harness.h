@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace e2e {
 
@@ -25,6 +26,14 @@ std::string HostPath(const std::filesystem::path& dir);
 RunResult Run(const std::filesystem::path& cwd, const std::string& arguments,
               const std::map<std::string, std::string>& environment = {},
               Program program = Program::Trindle);
+
+// Runs the program with each word as one argument, without a shell or
+// cmd.exe in between: for command lines longer than a shell line or a batch
+// line may be (Windows still limits the whole line to 32767 characters).
+// The words must not hold spaces; the program sees them joined by spaces.
+RunResult RunWords(const std::filesystem::path& cwd, const std::vector<std::string>& words,
+                   const std::map<std::string, std::string>& environment = {},
+                   Program program = Program::Trindle);
 
 // The help, version and banner texts as printed.
 std::string BannerText();

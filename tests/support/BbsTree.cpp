@@ -117,6 +117,44 @@ void WriteDefaultTree(const Tree& tree) {
     testfiles::WriteFile(tree.Path("IN\\NEWFILE.ZIP"), std::string("PK\x03\x04 new file contents\n", 24));
 }
 
+Bytes FileEntryRecord(const std::string& fileName, std::int16_t superseded, std::uint8_t seed) {
+    Bytes r = Pattern(582, seed);
+    PutText(r, 382, 12, fileName);
+    PutInt16(r, 332, superseded);
+    return r;
+}
+
+Bytes Join(const std::vector<Bytes>& parts) {
+    Bytes all;
+    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+std::vector<std::string> LogLines(const fs::path& dir) {
+    std::vector<std::string> lines;
+    if (!testfiles::Exists(dir / "Z32ERROR.LOG")) return lines;
+    const std::string log = testfiles::ReadText(dir / "Z32ERROR.LOG");
+    std::size_t start = 0;
+    while (start < log.size()) {
+        std::size_t end = log.find("\r\n", start);
+        if (end == std::string::npos) end = log.size();
+        const std::string line = log.substr(start, end - start);
+        lines.push_back(line.size() >= 24 ? line.substr(24) : line);
+        start = end + 2;
+    }
+    return lines;
+}
+
+std::map<std::string, Bytes> Snapshot(const fs::path& dir) {
+    std::map<std::string, Bytes> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        const std::string name = fs::relative(entry.path(), dir).generic_string();
+        if (entry.is_directory()) files[name] = Bytes{'<', 'd', 'i', 'r', '>'};
+        else files[name] = testfiles::ReadFile(entry.path());
+    }
+    return files;
+}
+
 Bytes RecordAt(const fs::path& file, std::size_t length, std::size_t n) {
     const Bytes all = testfiles::ReadFile(file);
     return testfiles::Slice(all, (n - 1) * length, length);

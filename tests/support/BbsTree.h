@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,19 @@ std::vector<Database> DefaultDatabases(const Tree& tree);
 void WriteDefaultTree(const Tree& tree);
 void WriteUsers(const Tree& tree, const std::vector<User>& users);
 void WriteDatabases(const Tree& tree, const std::vector<Database>& databases);
+
+// An older entry of a database's record file: a recognisable pattern in
+// every byte except the stored name and the mark.
+Bytes FileEntryRecord(const std::string& fileName, std::int16_t superseded, std::uint8_t seed);
+Bytes Join(const std::vector<Bytes>& parts);
+
+// The error log lines of a directory, each without its time stamp (the 24
+// characters "Ddd yyyy-mm-dd hh:nn:ss ") and without its CR LF.
+std::vector<std::string> LogLines(const std::filesystem::path& dir);
+
+// Every file below a directory (relative name to bytes; a directory maps to
+// "<dir>"), to show that a run changed nothing it should not.
+std::map<std::string, Bytes> Snapshot(const std::filesystem::path& dir);
 
 // Record n (from 1) of a record file, or all of it.
 Bytes RecordAt(const std::filesystem::path& file, std::size_t length, std::size_t n);

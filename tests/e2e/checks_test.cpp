@@ -1,0 +1,152 @@
+// The argument checks as a user meets them: every message, the order in
+// which the checks run, how "/FROM" picks the user and how the description's
+// placeholders are filled.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <functional>
+#include <regex>
+
+#include "BbsTree.h"
+#include "Harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using bbs::Bytes;
+using e2e::BannerText;
+using e2e::HelpText;
+
+// What every run writes before the checks: the backup and the stamp.
+std::map<std::string, Bytes> AfterLoad(std::map<std::string, Bytes> files) {
+    files["SYSPATHS.BAK"] = files["SYSPATHS.CFG"];
+    testfiles::PutText(files["Z32DATA.DAT"], 246, 15, "1.7.130628");
+    return files;
+}
+
+TEST(Checks, EachFailedCheckEndsTheRunWithItsMessageInOrder) {
+    const auto none = [](const bbs::Tree&) {};
+    struct Case {
+        const char* arguments;
+        std::function<void(const bbs::Tree&)> setup;
+        std::string last;  // everything printed after the banner
+    };
+    const Case cases[] = {
+        {"", none, HelpText()},
+        {"/DB=UPLOADS /FROM=nobody", none, HelpText()},
+        {"/FILE=IN\\NEWFILE.ZIP /FROM=0", none, HelpText()},
+        {"/FILE= /DB=UPLOADS", none, "File was not found.\r\n"},  // a bare switch: the name "1"
+        {"/FILE=IN\\MISSING.ZIP /DB=NOPE /FROM=nobody", none, "File was not found.\r\n"},
+        {"/FILE=IN\\*.XYZ /DB=UPLOADS", none, "File was not found.\r\n"},
+        {"/FILE=IN\\*.ZIP /DB=NOPE /FROM=nobody", none, "Wildcards are not permitted.\r\n"},
+        {"/FILE=IN\\NEW?ILE.ZIP /DB=UPLOADS", none, "Wildcards are not permitted.\r\n"},
+        {"/file=in\\newfile.zip /db=nope /from=nobody", none, "User was not found.\r\n"},
+        {"/FILE=IN\\NEWFILE.ZIP /DB=NOPE /FROM=0", none, "User number is not valid.\r\n"},
+        {"/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /FROM=-3", none, "User number is not valid.\r\n"},
+        {"/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /FROM=3", none, "User number is not valid.\r\n"},
+        {"/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /FROM=0.4", none, "User number is not valid.\r\n"},
+        {"/FILE=IN\\NEWFILE.ZIP /DB=NOPE",
+         [](const bbs::Tree& t) { bbs::WriteUsers(t, {}); }, "User number is not valid.\r\n"},
+        {"/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /FROM=two",
+         [](const bbs::Tree& t) { bbs::WriteUsers(t, {{"Ghost", "G", "ghost"}, {"Two", "T", "two"}});
+                                  fs::resize_file(t.Path("DATA\\USERFILE.DAT"), 1048); },
+         "User number is not valid.\r\n"},
+        {"/FILE=IN\\NEWFILE.ZIP /DB=NOPE /FROM=2", none, "Database was not found.\r\n"},
+        {"/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS",
+         [](const bbs::Tree& t) { fs::remove_all(t.Path("FILES")); }, "Database filepath not found.\r\n"},
+        {"/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS",
+         [](const bbs::Tree& t) { bbs::WriteDatabases(t, {{"UPLOADS", "", 0, 0}}); },
+         "Database filepath not found.\r\n"},
+        {"/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS",
+         [](const bbs::Tree& t) { bbs::WriteDatabases(t, {{"UPLOADS", t.Host("IN\\NEWFILE.ZIP"), 0, 0}}); },
+         "Database filepath not found.\r\n"},
+    };
+    for (const Case& c : cases) {
+        bbs::Tree tree;
+        bbs::WriteDefaultTree(tree);
+        c.setup(tree);
+        const auto want = AfterLoad(bbs::Snapshot(tree.Path()));
+        const e2e::RunResult r = e2e::Run(tree.Path(), c.arguments);
+        EXPECT_EQ(r.out, BannerText() + c.last) << c.arguments;
+        EXPECT_EQ(r.status, 0) << c.arguments;
+        EXPECT_EQ(bbs::Snapshot(tree.Path()), want) << c.arguments;  // nothing logged, nothing else written
+    }
+}
+
+// A number beyond the signed 32-bit range is no user number at all: the
+// run takes the error path before anything of the upload happens.
+TEST(Checks, FromBeyondInt32TakesTheErrorPath) {
+    for (const char* from : {"2147483648", "-2147483649", "1e40", "2147483647.5"}) {
+        bbs::Tree tree;
+        bbs::WriteDefaultTree(tree);
+        auto want = AfterLoad(bbs::Snapshot(tree.Path()));
+        const e2e::RunResult r = e2e::Run(tree.Path(), std::string("/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /FROM=") + from);
+        EXPECT_EQ(r.out, BannerText() + "An error has occurred.\r\n") << from;
+        const std::vector<std::string> log = bbs::LogLines(tree.Path());
+        ASSERT_EQ(log.size(), 1u) << from;
+        EXPECT_EQ(log[0].rfind("Trindle v1.7.130628  modStartup Main - ", 0), 0u) << log[0];
+        auto after = bbs::Snapshot(tree.Path());
+        after.erase("Z32ERROR.LOG");
+        EXPECT_EQ(after, want) << from;
+    }
+}
+
+// The user an upload is credited to, as the new entry records it.
+TEST(Checks, FromPicksTheUserByNumberOrHandle) {
+    struct Case {
+        const char* from;
+        std::int32_t user;
+    };
+    const Case cases[] = {
+        {"", 1},     {"2", 2},      {"+2", 2},      {"2.5", 2},  {"3.5", 4}, {"1.5e0", 2},
+        {"4E-0", 4}, {"jane", 2},   {"JANE", 2},    {"Four", 4}, {"\" 3 \"", 3}, {"0.4e1", 4},
+    };
+    for (const Case& c : cases) {
+        bbs::Tree tree;
+        bbs::WriteDefaultTree(tree);
+        std::vector<bbs::User> users = bbs::DefaultUsers();
+        users.push_back({"Third", "3rd", "3"});  // a handle that looks like a number is a number
+        users.push_back({"Fourth", "4th", "four"});
+        bbs::WriteUsers(tree, users);
+        const std::string from = *c.from ? std::string(" /FROM=") + c.from : "";
+        const e2e::RunResult r = e2e::Run(tree.Path(), "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS" + from);
+        ASSERT_EQ(r.out, BannerText() + "File successfully uploaded.\r\n") << c.from;
+        const Bytes entry = bbs::RecordAt(tree.Path("FDB\\UPLOADS.DAT"), 582, 1);
+        EXPECT_EQ(testfiles::GetInt32(entry, 0), c.user) << c.from;
+        EXPECT_EQ(testfiles::GetText(entry, 8, 40), testfiles::GetText(bbs::UserRecord(users[c.user - 1]), 0, 40))
+            << c.from;
+    }
+}
+
+// "$date" and "$time" are filled from the local clock wherever they stand;
+// other spellings stay as typed.
+TEST(Checks, DescriptionPlaceholdersAreFilled) {
+    bbs::Tree tree;
+    bbs::WriteDefaultTree(tree);
+    const std::time_t before = std::time(nullptr);
+    const e2e::RunResult r =
+        e2e::Run(tree.Path(), "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /DESC=$date#$time#$DATE#$Time#$date$time",
+                 {{"TZ", "Etc/GMT-3"}});
+    const std::time_t after = std::time(nullptr);
+    ASSERT_EQ(r.out, BannerText() + "File successfully uploaded.\r\n");
+    const std::string text = testfiles::ReadText(tree.Path("FDB\\UPLOADS.BIN"));
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(text, m,
+                                 std::regex(R"((\d\d/\d\d/\d{4})#(\d\d:\d\d:\d\d)#\$DATE#\$Time#)"
+                                            R"((\d\d/\d\d/\d{4})(\d\d:\d\d:\d\d)\r\n\r\nPosted by Trindle v1\.7\.130628\r\n)")))
+        << text;
+    // The clock of a zone three hours ahead of UTC, read during the run.
+    bool matches = false;
+    for (std::time_t t = before; t <= after && !matches; ++t) {
+        const std::time_t local = t + 3 * 3600;
+        std::tm tm{};
+        gmtime_r(&local, &tm);
+        char date[16];
+        std::strftime(date, sizeof date, "%m/%d/%Y", &tm);
+        matches = m[1] == date;
+    }
+    EXPECT_TRUE(matches) << m[1];
+    EXPECT_EQ(m[1], m[3]);
+}
+
+}  // namespace

@@ -1,0 +1,391 @@
+// The upload transaction as the BBS sees it afterwards: the new entry byte
+// by byte, the description and queue files, the counters, the copy, the
+// marking of older entries, and what each failing step leaves behind.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <regex>
+
+#include "BbsTree.h"
+#include "Harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using bbs::Bytes;
+using e2e::BannerText;
+using testfiles::GetInt16;
+using testfiles::GetInt32;
+using testfiles::GetText;
+using testfiles::PutInt16;
+using testfiles::PutInt32;
+using testfiles::PutText;
+
+const std::string kUploaded = "File successfully uploaded.\r\n";
+const std::string kFailed = "An error has occurred.\r\n";
+const std::string kPostedBy = "\r\n\r\nPosted by Trindle v1.7.130628\r\n";
+// The default tree's IN\NEWFILE.ZIP, 24 bytes with its closing NUL.
+const char kSourceText[] = "PK\x03\x04 new file contents\n";
+const Bytes kSource(std::begin(kSourceText), std::end(kSourceText));
+
+Bytes Entry(const bbs::Tree& tree, const std::string& db, std::size_t n) {
+    return bbs::RecordAt(tree.Path("FDB\\" + db + ".DAT"), 582, n);
+}
+
+std::size_t EntryCount(const bbs::Tree& tree, const std::string& db) {
+    const fs::path file = tree.Path("FDB\\" + db + ".DAT");
+    return testfiles::Exists(file) ? testfiles::ReadFile(file).size() / 582 : 0;
+}
+
+Bytes Bin(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes Stats(std::int32_t count1, std::int32_t count2) {
+    Bytes stats = bbs::Pattern(88, 0x71);
+    PutInt32(stats, 52, count1);
+    PutInt32(stats, 56, count2);
+    return stats;
+}
+
+std::int32_t SeqNumber(const bbs::Tree& tree) {
+    return GetInt32(testfiles::ReadFile(tree.Path("DATA\\DBSEQ.DAT")), 0);
+}
+
+std::string OnlyLogLine(const bbs::Tree& tree) {
+    const std::vector<std::string> log = bbs::LogLines(tree.Path());
+    return log.size() == 1 ? log[0] : "(" + std::to_string(log.size()) + " log lines)";
+}
+
+bool IsMainFailure(const std::string& logLine) {
+    return logLine.rfind("Trindle v1.7.130628  modStartup Main - ", 0) == 0;
+}
+
+// Every byte of a new entry; the two clock fields are checked on their own.
+TEST(Upload, NewEntryAndEveryFileItTouches) {
+    bbs::Tree tree;
+    bbs::WriteDefaultTree(tree);
+    // The name as the host stores it, padding and letter case included.
+    bbs::WriteDatabases(tree, {{" upLoad", tree.Host("FILES"), 0, 0}});
+    const Bytes older = bbs::FileEntryRecord("OTHER.ZIP", 0, 0x11);  // patterned at 494 and 518
+    testfiles::WriteFile(tree.Path("FDB\\UPLOAD.DAT"), older);
+    testfiles::WriteFile(tree.Path("FDB\\UPLOAD.BIN"), std::string("0123456789"));
+    const Bytes queued = bbs::Join({bbs::FileEntryRecord("QUEUED.ZIP", 0, 0x22), bbs::Pattern(100, 0x33)});
+    testfiles::WriteFile(tree.Path("DATA\\SPOOL.NET"), queued);
+    auto want = bbs::Snapshot(tree.Path());
+
+    std::string description = "An upload described at length,";
+    while (description.size() < 100) description += " word" + std::to_string(description.size());
+    description.resize(100);
+    ASSERT_NE(description.back(), ' ');
+
+    const std::time_t before = std::time(nullptr);
+    const e2e::RunResult r =
+        e2e::Run(tree.Path(), "/FILE=IN\\NEWFILE.ZIP /DB=upload /DESC=" + description, {{"TZ", "Etc/GMT+5"}});
+    const std::time_t after = std::time(nullptr);
+    ASSERT_EQ(r.out, BannerText() + kUploaded);
+    EXPECT_EQ(r.status, 0);
+
+    const std::string text = description + kPostedBy;
+    Bytes entry(582, 0);
+    PutInt32(entry, 0, 1);
+    PutText(entry, 8, 40, "Sysop Sam");
+    PutText(entry, 48, 40, "");
+    PutText(entry, 88, 80, "1234");
+    PutText(entry, 168, 80, "");
+    PutInt16(entry, 248, 1);
+    PutInt32(entry, 256, 42);
+    PutText(entry, 268, 64, description.substr(0, 64));
+    PutInt32(entry, 378, static_cast<std::int32_t>(kSource.size()));
+    PutText(entry, 382, 12, "NEWFILE.ZIP");
+    PutText(entry, 394, 64, "");
+    PutText(entry, 470, 8, " upLoad");
+    PutInt32(entry, 478, 11);
+    PutInt32(entry, 482, static_cast<std::int32_t>(text.size()));
+    PutText(entry, 494, 24, "");  // never the older entry's bytes
+    PutText(entry, 518, 64, "");
+    const Bytes got = Entry(tree, "UPLOAD", 2);
+    // The clock fields: UploadUnixTime (252) and UploadDate (334).
+    for (std::size_t i = 252; i < 256; ++i) entry[i] = got[i];
+    for (std::size_t i = 334; i < 374; ++i) entry[i] = got[i];
+    EXPECT_EQ(got, entry);
+
+    // UploadDate: the local time of a zone five hours behind UTC and its
+    // offset text; UploadUnixTime: the same moment in UTC.
+    const std::string date = GetText(got, 334, 40);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(date, m,
+                                 std::regex(R"((Sun|Mon|Tue|Wed|Thu|Fri|Sat) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec))"
+                                            R"( (\d\d), (\d{4}) (\d\d):(\d\d):(\d\d) -0500 {9})")))
+        << date;
+    const std::string months = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    std::tm tm{};
+    tm.tm_year = std::stoi(m[4]) - 1900;
+    tm.tm_mon = static_cast<int>(months.find(m[2].str()) / 3);
+    tm.tm_mday = std::stoi(m[3]);
+    tm.tm_hour = std::stoi(m[5]);
+    tm.tm_min = std::stoi(m[6]);
+    tm.tm_sec = std::stoi(m[7]);
+    const std::time_t dateAsUtc = timegm(&tm) + 5 * 3600;
+    EXPECT_EQ(std::string("SunMonTueWedThuFriSat").substr(tm.tm_wday * 3, 3), m[1]) << date;
+    const std::int32_t unixTime = GetInt32(got, 252);
+    EXPECT_GE(unixTime, before - 1);
+    EXPECT_LE(unixTime, after + 1);
+    EXPECT_LE(std::abs(dateAsUtc - unixTime), 2) << date << " / " << unixTime;
+
+    // Everything else the upload writes, and nothing more.
+    want["FDB/UPLOAD.DAT"] = bbs::Join({older, got});
+    want["FDB/UPLOAD.BIN"] = Bin("0123456789" + text);
+    want["DATA/SPOOL.NET"] = bbs::Join({queued, got, Bin(text)});
+    want["DATA/DBSEQ.DAT"] = Bytes{42, 0, 0, 0};
+    want["DATA/STATKOBB.DAT"] = Stats(11, 21);
+    PutText(want["Z32DATA.DAT"], 246, 15, "1.7.130628");
+    want["SYSPATHS.BAK"] = want["SYSPATHS.CFG"];
+    want["FILES/NEWFILE.ZIP"] = kSource;
+    EXPECT_EQ(bbs::Snapshot(tree.Path()), want);
+}
+
+// The uploader's name by the database's name mode, the queue by its queue
+// mode, the system id from NET.1, the default description.
+TEST(Upload, NameModesQueueModesAndSystemId) {
+    struct Case {
+        std::int16_t nameMode, queueMode;
+        const char* from;
+        std::optional<std::string> net1;  // none: no NET.1
+        std::int32_t user;
+        const char *name, *queue, *systemId;
+    };
+    const Case cases[] = {
+        {0, 0, "", "systemid=77\r\n", 1, "Sysop Sam", "SPOOL.NET", "77"},
+        {1, 1, "2", "SYSTEMID=Z-9\r\n", 2, "Jane D.", "VALIDATE.0", "Z-9"},
+        {2, 2, "jane", std::nullopt, 2, "Anonymous", "SPOOL.NET", "0"},
+        {7, -1, "", "name=x\r\n", 1, "Sysop Sam", "SPOOL.NET", "0"},
+        {-1, 1, "2", "", 2, "Jane Doe", "VALIDATE.0", "0"},
+    };
+    for (const Case& c : cases) {
+        bbs::Tree tree;
+        bbs::WriteDefaultTree(tree);
+        bbs::WriteDatabases(tree, {{"UPLOADS", tree.Host("FILES"), c.nameMode, c.queueMode}});
+        if (c.net1) testfiles::WriteFile(tree.Path("DATA\\NET.1"), *c.net1);
+        else fs::remove(tree.Path("DATA\\NET.1"));
+        const std::string from = *c.from ? std::string(" /FROM=") + c.from : "";
+        const e2e::RunResult r = e2e::Run(tree.Path(), "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS" + from);
+        ASSERT_EQ(r.out, BannerText() + kUploaded) << c.nameMode;
+
+        const Bytes entry = Entry(tree, "UPLOADS", 1);
+        EXPECT_EQ(GetInt32(entry, 0), c.user) << c.nameMode;
+        EXPECT_EQ(GetText(entry, 8, 40), GetText(Bin(std::string(c.name) + std::string(40, ' ')), 0, 40));
+        EXPECT_EQ(GetText(entry, 88, 80), (c.systemId + std::string(80, ' ')).substr(0, 80)) << c.nameMode;
+        EXPECT_EQ(GetText(entry, 268, 64), "NO DESCRIPTION [TRINDLE]" + std::string(40, ' '));
+        const std::string text = "NO DESCRIPTION [TRINDLE]" + kPostedBy;
+        ASSERT_EQ(text.size(), 59u);
+        EXPECT_EQ(GetInt32(entry, 478), 1);
+        EXPECT_EQ(GetInt32(entry, 482), 59);
+        EXPECT_EQ(testfiles::ReadText(tree.Path("FDB\\UPLOADS.BIN")), text);
+        EXPECT_EQ(testfiles::ReadFile(tree.Path(std::string("DATA\\") + c.queue)), bbs::Join({entry, Bin(text)}));
+        const char* other = std::string(c.queue) == "SPOOL.NET" ? "VALIDATE.0" : "SPOOL.NET";
+        EXPECT_FALSE(testfiles::Exists(tree.Path(std::string("DATA\\") + other))) << c.nameMode;
+        EXPECT_TRUE(bbs::LogLines(tree.Path()).empty()) << c.nameMode;
+    }
+}
+
+// A later upload of the same name marks every older entry of that name,
+// whatever its letter case; nothing else in those entries changes. A name
+// longer than 12 characters is stored cut and never matches again.
+TEST(Upload, SameNameTwiceMarksTheOlderEntries) {
+    bbs::Tree tree;
+    bbs::WriteDefaultTree(tree);
+    const std::vector<Bytes> older = {
+        bbs::FileEntryRecord("newfile.zip", 0, 0x01), bbs::FileEntryRecord("NEWFILE.ARJ", 0, 0x02),
+        bbs::FileEntryRecord("NEWFILE.ZIP", 1, 0x03), bbs::FileEntryRecord("VERYLONGNAME", 0, 0x04),
+        bbs::FileEntryRecord(" NEWFILE.ZIP", 0, 0x05)};
+    testfiles::WriteFile(tree.Path("FDB\\UPLOADS.DAT"), bbs::Join(older));
+    testfiles::WriteFile(tree.Path("IN\\VERYLONGNAME.ZIP"), std::string("long"));
+
+    const char* runs[] = {"/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS", "/FILE=IN\\VERYLONGNAME.ZIP /DB=UPLOADS",
+                          "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS", "/FILE=IN\\VERYLONGNAME.ZIP /DB=UPLOADS"};
+    for (int i = 0; i < 4; ++i) {
+        if (i == 2) testfiles::WriteFile(tree.Path("IN\\NEWFILE.ZIP"), std::string("second"));
+        ASSERT_EQ(e2e::Run(tree.Path(), runs[i]).out, BannerText() + kUploaded) << runs[i];
+    }
+    ASSERT_EQ(EntryCount(tree, "UPLOADS"), 9u);
+    const auto marked = [](Bytes record) {
+        PutInt16(record, 332, 1);
+        return record;
+    };
+    EXPECT_EQ(Entry(tree, "UPLOADS", 1), marked(older[0]));
+    EXPECT_EQ(Entry(tree, "UPLOADS", 2), older[1]);
+    EXPECT_EQ(Entry(tree, "UPLOADS", 3), older[2]);
+    EXPECT_EQ(Entry(tree, "UPLOADS", 4), older[3]);
+    EXPECT_EQ(Entry(tree, "UPLOADS", 5), marked(older[4]));  // spaces are trimmed
+    const std::int16_t wantMarks[] = {1, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        const Bytes entry = Entry(tree, "UPLOADS", 6 + i);
+        EXPECT_EQ(GetInt16(entry, 332), wantMarks[i]) << "upload " << i + 1;
+        EXPECT_EQ(GetInt32(entry, 256), 42 + i) << "upload " << i + 1;
+        EXPECT_EQ(GetText(entry, 382, 12), i % 2 ? "VERYLONGNAME" : "NEWFILE.ZIP ") << "upload " << i + 1;
+    }
+    EXPECT_EQ(testfiles::ReadText(tree.Path("FILES\\NEWFILE.ZIP")), "second");
+    EXPECT_EQ(testfiles::ReadText(tree.Path("FILES\\VERYLONGNAME.ZIP")), "long");
+    EXPECT_EQ(GetInt32(testfiles::ReadFile(tree.Path("DATA\\STATKOBB.DAT")), 52), 14);
+}
+
+// With "/MOVE" the source is gone and the entry still has its size; the
+// copy carries the upper-case name, and "/" separates like "\".
+TEST(Upload, CopyAndMovePutTheFileUnderItsUpperCaseName) {
+    struct Case {
+        const char* arguments;
+        const char* source;  // as created in the tree
+        bool moved;
+    };
+    const Case cases[] = {
+        {"/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /MOVE", "IN\\NEWFILE.ZIP", true},
+        {"/M /FILE=IN\\NEWFILE.ZIP /DB=UPLOADS", "IN\\NEWFILE.ZIP", true},
+        {"MOVE /FILE=IN\\NEWFILE.ZIP /DB=UPLOADS", "IN\\NEWFILE.ZIP", true},
+        {"/FILE=IN/NEWFILE.ZIP /DB=UPLOADS", "IN\\NEWFILE.ZIP", false},
+        {"/FILE=in\\newfile.zip /DB=UPLOADS", "IN\\newfile.zip", false},
+    };
+    for (const Case& c : cases) {
+        bbs::Tree tree;
+        bbs::WriteDefaultTree(tree);
+        fs::remove(tree.Path("IN\\NEWFILE.ZIP"));
+        testfiles::WriteFile(tree.Path(c.source), kSource);
+        const e2e::RunResult r = e2e::Run(tree.Path(), c.arguments);
+        ASSERT_EQ(r.out, BannerText() + kUploaded) << c.arguments;
+        std::vector<std::string> names;
+        for (const auto& f : fs::directory_iterator(tree.Path("FILES"))) names.push_back(f.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"NEWFILE.ZIP"}) << c.arguments;
+        EXPECT_EQ(testfiles::ReadFile(tree.Path("FILES\\NEWFILE.ZIP")), kSource) << c.arguments;
+        EXPECT_EQ(testfiles::Exists(tree.Path(c.source)), !c.moved) << c.arguments;
+        const Bytes entry = Entry(tree, "UPLOADS", 1);
+        EXPECT_EQ(GetText(entry, 382, 12), "NEWFILE.ZIP ") << c.arguments;
+        EXPECT_EQ(GetInt32(entry, 378), static_cast<std::int32_t>(kSource.size())) << c.arguments;
+    }
+}
+
+// A file registered where it already lies is neither copied onto itself
+// nor, with "/MOVE", deleted: the upload goes on with the file in place.
+TEST(Upload, FileAlreadyInTheDatabaseDirectoryStays) {
+    for (const char* arguments : {"/FILE=FILES\\NEWFILE.ZIP /DB=UPLOADS", "/FILE=FILES\\newfile.zip /DB=UPLOADS /MOVE"}) {
+        bbs::Tree tree;
+        bbs::WriteDefaultTree(tree);
+        testfiles::WriteFile(tree.Path("FILES\\NEWFILE.ZIP"), kSource);
+        const e2e::RunResult r = e2e::Run(tree.Path(), arguments);
+        EXPECT_EQ(r.out, BannerText() + kUploaded) << arguments;
+        EXPECT_EQ(testfiles::ReadFile(tree.Path("FILES\\NEWFILE.ZIP")), kSource) << arguments;
+        EXPECT_EQ(EntryCount(tree, "UPLOADS"), 1u) << arguments;
+        EXPECT_EQ(GetInt32(Entry(tree, "UPLOADS", 1), 378), static_cast<std::int32_t>(kSource.size()));
+        EXPECT_TRUE(testfiles::Exists(tree.Path("DATA\\SPOOL.NET"))) << arguments;
+        EXPECT_TRUE(bbs::LogLines(tree.Path()).empty()) << arguments;
+    }
+}
+
+// A copy that fails (here over a read-only file of the same name) stops the
+// upload before the entry is stored: older entries are marked and the
+// sequence number is taken, nothing else; a move keeps its source.
+TEST(Upload, FailedCopyTakesTheErrorPath) {
+    for (const char* arguments : {"/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS", "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /MOVE"}) {
+        bbs::Tree tree;
+        bbs::WriteDefaultTree(tree);
+        const Bytes older = bbs::FileEntryRecord("NEWFILE.ZIP", 0, 0x01);
+        testfiles::WriteFile(tree.Path("FDB\\UPLOADS.DAT"), older);
+        testfiles::WriteFile(tree.Path("FILES\\NEWFILE.ZIP"), std::string("old copy"));
+        fs::permissions(tree.Path("FILES\\NEWFILE.ZIP"), fs::perms::owner_read | fs::perms::group_read |
+                                                             fs::perms::others_read);
+        const e2e::RunResult r = e2e::Run(tree.Path(), arguments);
+        EXPECT_EQ(r.out, BannerText() + kFailed) << arguments;
+        EXPECT_PRED1(IsMainFailure, OnlyLogLine(tree)) << arguments;
+        Bytes marked = older;
+        PutInt16(marked, 332, 1);
+        EXPECT_EQ(testfiles::ReadFile(tree.Path("FDB\\UPLOADS.DAT")), marked) << arguments;
+        EXPECT_EQ(SeqNumber(tree), 42) << arguments;
+        EXPECT_FALSE(testfiles::Exists(tree.Path("FDB\\UPLOADS.BIN"))) << arguments;
+        EXPECT_FALSE(testfiles::Exists(tree.Path("DATA\\SPOOL.NET"))) << arguments;
+        EXPECT_EQ(testfiles::ReadFile(tree.Path("DATA\\STATKOBB.DAT")), Stats(10, 20)) << arguments;
+        EXPECT_EQ(testfiles::ReadText(tree.Path("FILES\\NEWFILE.ZIP")), "old copy") << arguments;
+        EXPECT_EQ(testfiles::ReadFile(tree.Path("IN\\NEWFILE.ZIP")), kSource) << arguments;
+    }
+}
+
+// A description that cannot be written would leave the entry pointing at
+// bytes someone else appends later: the upload stops before it is queued.
+TEST(Upload, UnwritableDescriptionFileTakesTheErrorPath) {
+    bbs::Tree tree;
+    bbs::WriteDefaultTree(tree);
+    testfiles::WriteFile(tree.Path("FDB\\UPLOADS.BIN"), std::string("0123456789"));
+    fs::permissions(tree.Path("FDB\\UPLOADS.BIN"), fs::perms::owner_read);
+    const e2e::RunResult r = e2e::Run(tree.Path(), "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS");
+    EXPECT_EQ(r.out, BannerText() + kFailed);
+    EXPECT_PRED1(IsMainFailure, OnlyLogLine(tree));
+    ASSERT_EQ(EntryCount(tree, "UPLOADS"), 1u);  // stored before the text: it stays
+    EXPECT_EQ(GetInt32(Entry(tree, "UPLOADS", 1), 478), 11);
+    EXPECT_EQ(testfiles::ReadText(tree.Path("FDB\\UPLOADS.BIN")), "0123456789");
+    EXPECT_FALSE(testfiles::Exists(tree.Path("DATA\\SPOOL.NET")));
+    EXPECT_EQ(testfiles::ReadFile(tree.Path("DATA\\STATKOBB.DAT")), Stats(10, 20));
+    EXPECT_EQ(testfiles::ReadFile(tree.Path("FILES\\NEWFILE.ZIP")), kSource);
+}
+
+// The two counters: advanced in statistics that could be read, started at 1
+// in a new file, never replaced with zeros, and an overflow stops the run
+// after the entry is stored and queued.
+TEST(Upload, StatisticsAreCountedOnlyWhenReadable) {
+    struct Case {
+        const char* name;
+        std::function<void(const bbs::Tree&)> setup;
+        std::string out;
+        std::function<void(const bbs::Tree&)> check;
+    };
+    const Case cases[] = {
+        {"missing", [](const bbs::Tree& t) { fs::remove(t.Path("DATA\\STATKOBB.DAT")); }, kUploaded,
+         [](const bbs::Tree& t) {
+             Bytes fresh(88, 0);
+             PutInt32(fresh, 52, 1);
+             PutInt32(fresh, 56, 1);
+             EXPECT_EQ(testfiles::ReadFile(t.Path("DATA\\STATKOBB.DAT")), fresh);
+             EXPECT_TRUE(bbs::LogLines(t.Path()).empty());
+         }},
+        {"unreadable",
+         [](const bbs::Tree& t) {
+             fs::remove(t.Path("DATA\\STATKOBB.DAT"));
+             fs::create_directory(t.Path("DATA\\STATKOBB.DAT"));
+         },
+         kUploaded,
+         [](const bbs::Tree& t) {
+             // The read failed and is logged; no write was tried.
+             EXPECT_TRUE(fs::is_directory(t.Path("DATA\\STATKOBB.DAT")));
+             const std::vector<std::string> log = bbs::LogLines(t.Path());
+             ASSERT_EQ(log.size(), 1u);
+             EXPECT_EQ(log[0].rfind("Trindle v1.7.130628  modZolt GetStatKobbDat - ", 0), 0u) << log[0];
+         }},
+        {"first counter full", [](const bbs::Tree& t) { testfiles::WriteFile(t.Path("DATA\\STATKOBB.DAT"), Stats(2147483647, 20)); },
+         kFailed,
+         [](const bbs::Tree& t) {
+             EXPECT_EQ(testfiles::ReadFile(t.Path("DATA\\STATKOBB.DAT")), Stats(2147483647, 20));
+             EXPECT_PRED1(IsMainFailure, OnlyLogLine(t));
+         }},
+        {"second counter full", [](const bbs::Tree& t) { testfiles::WriteFile(t.Path("DATA\\STATKOBB.DAT"), Stats(10, 2147483647)); },
+         kFailed,
+         [](const bbs::Tree& t) {
+             EXPECT_EQ(testfiles::ReadFile(t.Path("DATA\\STATKOBB.DAT")), Stats(10, 2147483647));
+             EXPECT_PRED1(IsMainFailure, OnlyLogLine(t));
+         }},
+    };
+    for (const Case& c : cases) {
+        bbs::Tree tree;
+        bbs::WriteDefaultTree(tree);
+        c.setup(tree);
+        const e2e::RunResult r = e2e::Run(tree.Path(), "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS");
+        EXPECT_EQ(r.out, BannerText() + c.out) << c.name;
+        // Stored and queued in every case: the counters come last.
+        ASSERT_EQ(EntryCount(tree, "UPLOADS"), 1u) << c.name;
+        const Bytes entry = Entry(tree, "UPLOADS", 1);
+        EXPECT_EQ(testfiles::ReadFile(tree.Path("DATA\\SPOOL.NET")),
+                  bbs::Join({entry, Bin("NO DESCRIPTION [TRINDLE]" + kPostedBy)}))
+            << c.name;
+        SCOPED_TRACE(c.name);
+        c.check(tree);
+    }
+}
+
+}  // namespace
