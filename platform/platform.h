@@ -137,10 +137,13 @@ TimeZoneInfo GetTimeZoneInformation();
 // ---------------------------------------------------------------- locking
 
 // A lock that only Trindle runs take, keyed by a directory; it never locks a
-// file against other programs. Acquire waits at most timeoutMs.
+// file against other programs. Acquire waits at most timeoutMs; when the
+// lock is not held, timedOut tells a wait that ran out from a failure
+// (LastErrorText). A holder that dies leaves the lock free for the next.
 struct RunLock {
     Handle handle = kInvalidHandle;
     bool held = false;
+    bool timedOut = false;
 };
 RunLock AcquireRunLock(const std::string& directory, std::uint32_t timeoutMs);
 void ReleaseRunLock(RunLock& lock);

@@ -56,9 +56,42 @@ void CountUpload() {
     modZolt::PutStatKobbDat(SysPaths, stats);
 }
 
+// Trindle runs on one BBS take turns from the marking of older entries to
+// the statistics write: each of those steps reads a length, a number or a
+// count and writes later, and two runs interleaved there would share a
+// record position, a sequence number or a text offset, or lose a count.
+// The BBS itself takes no part; a run that cannot get its turn in time goes
+// on as runs always did, so an upload is never refused for it.
+constexpr std::uint32_t kRunLockWaitMs = 60000;
+
+plat::RunLock TakeRunLock() {
+#ifdef TRINDLE_NO_RUN_LOCK
+    return {};
+#else
+    const std::string dataDir = modZolt::DataDir(SysPaths);
+    plat::RunLock lock = plat::AcquireRunLock(dataDir, kRunLockWaitMs);
+    if (lock.timedOut)
+        LogError("Main", ProgramVersion, "modStartup",
+                 "Waited 60 seconds for another Trindle run on " + dataDir +
+                     " to finish; the upload goes on without the run lock",
+                 ErrorLogFile);
+    else if (!lock.held)
+        LogError("Main", ProgramVersion, "modStartup",
+                 "The run lock on " + dataDir + " could not be taken (" + plat::LastErrorText() +
+                     "); the upload goes on without it",
+                 ErrorLogFile);
+    return lock;
+#endif
+}
+
 }  // namespace
 
 void Upload() {
+    // Released before the success line, or on the way to the error path.
+    struct Turn {
+        plat::RunLock lock = TakeRunLock();
+        ~Turn() { plat::ReleaseRunLock(lock); }
+    } turn;
     const std::string fileName = GetFileName(UploadFile);
     const std::string recordFile = modZolt::RecordFilePath(SysPaths, DatabaseName);
     const std::string descriptionFile = modZolt::DescriptionFilePath(SysPaths, DatabaseName);
@@ -99,6 +132,7 @@ void Upload() {
     modZolt::QueueFileEntry(modZolt::QueueFilePath(SysPaths, ZoltTypes::QueueMode(CurrentDatabase)), entry, entryText);
 
     CountUpload();
+    plat::ReleaseRunLock(turn.lock);
     EndRun("File successfully uploaded.");
 }
 

@@ -1,0 +1,113 @@
+// The run lock on Windows: a named mutex, one per data directory, in the
+// machine-wide namespace, so that a run started by a service's upload hook
+// and one started at the console of another session take turns. No file is
+// locked: the BBS would see its own reads fail on a locked byte range.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+#include <sddl.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace plat {
+
+namespace {
+
+// Object names are at most MAX_PATH characters; a longer path is named by a
+// hash of its text instead.
+constexpr std::size_t kMaxObjectName = MAX_PATH;
+const char* const kNamePrefix = "Global\\Trindle.RunLock.";
+
+std::string FullDirectoryPath(const std::string& directory) {
+    std::string full = directory;
+    const DWORD need = GetFullPathNameA(directory.c_str(), 0, nullptr, nullptr);
+    if (need > 0) {
+        std::vector<char> buffer(need + 1);
+        const DWORD got = GetFullPathNameA(directory.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(),
+                                           nullptr);
+        if (got > 0 && got < buffer.size()) full.assign(buffer.data(), got);
+    }
+    // One directory may be written with 8.3 names or with its long names.
+    const DWORD longNeed = GetLongPathNameA(full.c_str(), nullptr, 0);
+    if (longNeed > 0) {
+        std::vector<char> buffer(longNeed + 1);
+        const DWORD got = GetLongPathNameA(full.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (got > 0 && got < buffer.size()) full.assign(buffer.data(), got);
+    }
+    // "C:\BBS\DATA\" and "C:\BBS\DATA" are one directory.
+    while (full.size() > 3 && (full.back() == '\\' || full.back() == '/')) full.pop_back();
+    if (!full.empty()) CharUpperBuffA(full.data(), static_cast<DWORD>(full.size()));
+    return full;
+}
+
+std::string MutexName(const std::string& directory) {
+    std::string key = FullDirectoryPath(directory);
+    // A backslash after the namespace prefix would name a path, not an object.
+    for (char& c : key)
+        if (c == '\\') c = '/';
+    std::string name = kNamePrefix + key;
+    if (name.size() < kMaxObjectName) return name;
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (unsigned char c : key) hash = (hash ^ c) * 1099511628211ull;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return kNamePrefix + std::string(text);
+}
+
+// Whoever creates the mutex first (a service, or a user at the console),
+// every other account may wait for it and release it, and do nothing else.
+HANDLE CreateSharedMutex(const std::string& name) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    SECURITY_ATTRIBUTES attributes{};
+    attributes.nLength = sizeof attributes;
+    if (ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(A;;0x00100001;;;WD)", SDDL_REVISION_1,
+                                                             &descriptor, nullptr))
+        attributes.lpSecurityDescriptor = descriptor;
+    HANDLE mutex = CreateMutexA(&attributes, FALSE, name.c_str());
+    if (!mutex && GetLastError() == ERROR_ACCESS_DENIED)
+        mutex = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, name.c_str());
+    const DWORD failure = GetLastError();
+    if (descriptor) LocalFree(descriptor);
+    SetLastError(failure);
+    return mutex;
+}
+
+}  // namespace
+
+RunLock AcquireRunLock(const std::string& directory, std::uint32_t timeoutMs) {
+    RunLock lock;
+    HANDLE mutex = CreateSharedMutex(MutexName(directory));
+    if (!mutex) return lock;
+    switch (WaitForSingleObject(mutex, timeoutMs)) {
+        case WAIT_OBJECT_0:
+        case WAIT_ABANDONED:  // a run that died holding it: its work is over
+            lock.handle = reinterpret_cast<Handle>(mutex);
+            lock.held = true;
+            return lock;
+        case WAIT_TIMEOUT:
+            lock.timedOut = true;
+            SetLastError(ERROR_TIMEOUT);
+            break;
+        default:
+            break;
+    }
+    const DWORD failure = GetLastError();
+    ::CloseHandle(mutex);
+    SetLastError(failure);
+    return lock;
+}
+
+void ReleaseRunLock(RunLock& lock) {
+    if (lock.handle != kInvalidHandle) {
+        HANDLE mutex = reinterpret_cast<HANDLE>(lock.handle);
+        if (lock.held) ReleaseMutex(mutex);
+        ::CloseHandle(mutex);
+    }
+    lock.handle = kInvalidHandle;
+    lock.held = false;
+}
+
+}  // namespace plat

@@ -1,0 +1,266 @@
+// Many uploads started at the same moment into one database, as the upload
+// hooks of FTP and web servers do: nothing may be lost or shared. Every
+// entry is stored once with a sequence number of its own, its text where its
+// TextOffset points, one queue entry each, the counters advanced once per
+// upload, and every file in place and whole.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "BbsTree.h"
+#include "Harness.h"
+#include "TestFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testfiles::Bytes;
+using testfiles::GetInt16;
+using testfiles::GetInt32;
+using testfiles::GetText;
+
+constexpr std::size_t kEntry = 582;
+constexpr int kRuns = 50;
+
+std::string Quote(const std::string& word) {
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string WindowsPath(const fs::path& unixPath) {
+    std::string s = "Z:" + fs::absolute(unixPath).string();
+    std::replace(s.begin(), s.end(), '/', '\\');
+    return s;
+}
+
+// Starts one run per argument text at the same moment (one shell, every run
+// in the background, then `wait`) and returns what each printed. Under Wine
+// each run goes through a one-line batch file, as e2e::Run does, with its
+// output to files.
+std::vector<std::string> RunAllAtOnce(const fs::path& cwd, const std::vector<std::string>& arguments) {
+    const char* exe = std::getenv("TRINDLE_PROGRAM");
+    if (!exe) throw std::runtime_error("TRINDLE_PROGRAM is not set");
+    testfiles::TempDir io;
+    std::string script = "cd " + Quote(cwd.string()) + " || exit 1\n";
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string out = Quote((io.path() / ("out" + std::to_string(i))).string());
+        std::string command;
+        if (e2e::UnderWine()) {
+            const fs::path bat = io.path() / ("run" + std::to_string(i) + ".bat");
+            testfiles::WriteFile(bat, "@\"" + WindowsPath(exe) + "\" " + arguments[i] + "\r\n");
+            command = "WINEDEBUG=-all /usr/lib/wine/wine64 cmd /c " + Quote(WindowsPath(bat));
+        } else {
+            command = Quote(exe);
+            std::size_t start = 0;
+            while (start < arguments[i].size()) {
+                std::size_t space = arguments[i].find(' ', start);
+                if (space == std::string::npos) space = arguments[i].size();
+                if (space > start) command += " " + Quote(arguments[i].substr(start, space - start));
+                start = space + 1;
+            }
+        }
+        script += command + " > " + out + " 2>&1 < /dev/null &\n";
+    }
+    script += "wait\n";
+    testfiles::WriteFile(io.path() / "all.sh", script);
+    std::system(("sh " + Quote((io.path() / "all.sh").string())).c_str());
+
+    std::vector<std::string> printed;
+    for (std::size_t i = 0; i < arguments.size(); ++i)
+        printed.push_back(testfiles::ReadText(io.path() / ("out" + std::to_string(i))));
+    return printed;
+}
+
+std::string EntryText(const std::string& description) {
+    return description + "\r\n\r\nPosted by Trindle v1.7.130628\r\n";
+}
+
+std::string Trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+struct Upload {
+    std::string fileName;     // as stored: upper case
+    std::string description;  // unique per run: tells the runs apart
+    Bytes contents;
+};
+
+// A file body that shows at once whether it was torn or mixed with another:
+// every byte depends on the run's number and the position.
+Bytes Contents(int run, std::size_t size) {
+    Bytes b(size);
+    for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<std::uint8_t>(run * 31 + i / 4096);
+    return b;
+}
+
+struct Stored {
+    Bytes entry;
+    std::string text;
+};
+
+// Checks everything a set of concurrent uploads must leave behind in the
+// default tree (UPLOADS: record file FDB\UPLOADS.DAT, files in FILES, queue
+// DATA\SPOOL.NET; DBSEQ.DAT 41, counters 10 and 20 before) and gives the
+// stored entries in record order.
+void CheckEveryUploadStoredOnce(const bbs::Tree& tree, const std::vector<Upload>& uploads,
+                                const Bytes& statsBefore, std::vector<Stored>& stored) {
+    const int n = static_cast<int>(uploads.size());
+    const Bytes records = testfiles::ReadFile(tree.Path("FDB\\UPLOADS.DAT"));
+    EXPECT_EQ(records.size(), n * kEntry) << "a record lost, doubled or torn";
+    const Bytes texts = testfiles::ReadFile(tree.Path("FDB\\UPLOADS.BIN"));
+    const Bytes queue = testfiles::ReadFile(tree.Path("DATA\\SPOOL.NET"));
+
+    std::map<std::string, const Upload*> byDescription;
+    std::size_t textBytes = 0;
+    for (const Upload& u : uploads) {
+        byDescription[u.description] = &u;
+        textBytes += EntryText(u.description).size();
+    }
+    EXPECT_EQ(texts.size(), textBytes);
+
+    stored.clear();
+    std::set<std::int32_t> sequenceNumbers;
+    std::set<std::string> seen;
+    for (std::size_t at = 0; at + kEntry <= records.size(); at += kEntry) {
+        Stored s{testfiles::Slice(records, at, kEntry), ""};
+        const std::string description = Trimmed(GetText(s.entry, 268, 64));
+        SCOPED_TRACE("entry " + std::to_string(at / kEntry + 1) + ": " + description);
+        EXPECT_TRUE(byDescription.count(description)) << "not one of the uploads";
+        EXPECT_TRUE(seen.insert(description).second) << "stored twice";
+        sequenceNumbers.insert(GetInt32(s.entry, 256));
+        const std::int32_t offset = GetInt32(s.entry, 478), length = GetInt32(s.entry, 482);
+        ASSERT_GE(offset, 1);
+        ASSERT_LE(static_cast<std::size_t>(offset - 1 + length), texts.size());
+        s.text.assign(texts.begin() + offset - 1, texts.begin() + offset - 1 + length);
+        EXPECT_EQ(s.text, EntryText(description)) << "TextOffset points at another upload's text";
+        if (byDescription.count(description))
+            EXPECT_EQ(Trimmed(GetText(s.entry, 382, 12)), byDescription[description]->fileName);
+        stored.push_back(s);
+    }
+    EXPECT_EQ(static_cast<int>(sequenceNumbers.size()), n) << "a sequence number handed out twice";
+    if (!sequenceNumbers.empty()) {
+        EXPECT_EQ(*sequenceNumbers.begin(), 42);
+        EXPECT_EQ(*sequenceNumbers.rbegin(), 41 + n);
+    }
+    EXPECT_EQ(GetInt32(testfiles::ReadFile(tree.Path("DATA\\DBSEQ.DAT")), 0), 41 + n);
+
+    // The queue: each entry exactly as stored, its text right behind it.
+    int queued = 0;
+    std::size_t at = 0;
+    while (at + kEntry <= queue.size()) {
+        const Bytes entry = testfiles::Slice(queue, at, kEntry);
+        const std::int32_t length = GetInt32(entry, 482);
+        ASSERT_GE(length, 0);
+        ASSERT_LE(at + kEntry + length, queue.size()) << "queue entry " << queued + 1 << " torn";
+        const std::string text(queue.begin() + at + kEntry, queue.begin() + at + kEntry + length);
+        // As appended; a later upload of the same name marks only the stored
+        // entry.
+        EXPECT_EQ(GetInt16(entry, 332), 0);
+        const auto same = std::find_if(stored.begin(), stored.end(), [&](const Stored& s) {
+            Bytes unmarked = s.entry;
+            testfiles::PutInt16(unmarked, 332, 0);
+            return unmarked == entry;
+        });
+        EXPECT_NE(same, stored.end()) << "queue entry " << queued + 1 << " differs from every stored entry";
+        if (same != stored.end()) EXPECT_EQ(text, same->text);
+        at += kEntry + length;
+        ++queued;
+    }
+    EXPECT_EQ(at, queue.size());
+    EXPECT_EQ(queued, n);
+
+    const Bytes stats = testfiles::ReadFile(tree.Path("DATA\\STATKOBB.DAT"));
+    EXPECT_EQ(GetInt32(stats, 52), 10 + n) << "a count lost";
+    EXPECT_EQ(GetInt32(stats, 56), 20 + n) << "a count lost";
+    EXPECT_EQ(testfiles::Slice(stats, 0, 52), testfiles::Slice(statsBefore, 0, 52));
+    EXPECT_EQ(testfiles::Slice(stats, 60, 28), testfiles::Slice(statsBefore, 60, 28));
+}
+
+class Stress : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bbs::WriteDefaultTree(tree);
+        statsBefore = testfiles::ReadFile(tree.Path("DATA\\STATKOBB.DAT"));
+    }
+
+    // Writes each upload's source file as IN\<i>\<name> and runs them all at
+    // once; every run must report success and log nothing.
+    void UploadAllAtOnce(const std::vector<Upload>& uploads) {
+        std::vector<std::string> arguments;
+        for (std::size_t i = 0; i < uploads.size(); ++i) {
+            const std::string source = "IN\\" + std::to_string(i) + "\\" + uploads[i].fileName;
+            fs::create_directories(tree.Path("IN\\" + std::to_string(i)));
+            testfiles::WriteFile(tree.Path(source), uploads[i].contents);
+            arguments.push_back("/FILE=" + source + " /DB=UPLOADS /DESC=" + uploads[i].description);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const std::vector<std::string> printed = RunAllAtOnce(tree.Path(), arguments);
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+        RecordProperty("seconds", static_cast<int>(seconds));
+        for (std::size_t i = 0; i < printed.size(); ++i)
+            EXPECT_EQ(printed[i], e2e::BannerText() + "File successfully uploaded.\r\n") << "run " << i;
+        EXPECT_FALSE(testfiles::Exists(tree.Path("Z32ERROR.LOG"))) << testfiles::ReadText(tree.Path("Z32ERROR.LOG"));
+    }
+
+    bbs::Tree tree;
+    Bytes statsBefore;
+};
+
+TEST_F(Stress, FiftyDifferentFilesAtOnceAllStoredOnce) {
+    std::vector<Upload> uploads;
+    for (int i = 0; i < kRuns; ++i)
+        uploads.push_back({"F" + std::to_string(i) + ".ZIP", "Stress upload " + std::to_string(i),
+                           Contents(i, 1000 + 997 * i)});
+    UploadAllAtOnce(uploads);
+    std::vector<Stored> stored;
+    CheckEveryUploadStoredOnce(tree, uploads, statsBefore, stored);
+    for (const Stored& s : stored) EXPECT_EQ(GetInt16(s.entry, 332), 0) << "no name was uploaded twice";
+    for (const Upload& u : uploads) {
+        SCOPED_TRACE(u.fileName);
+        EXPECT_EQ(testfiles::ReadFile(tree.Path("FILES\\" + u.fileName)), u.contents);
+    }
+}
+
+// Half the runs bring a file of one name: afterwards only the entry written
+// last is current, and the file in place is that entry's version, whole.
+TEST_F(Stress, TwentyFiveOfFiftyUploadTheSameNameOneStaysCurrent) {
+    constexpr int kSame = 25;
+    std::vector<Upload> uploads;
+    for (int i = 0; i < kRuns; ++i) {
+        const bool same = i < kSame;
+        uploads.push_back({same ? "SAME.ZIP" : "OTHER" + std::to_string(i) + ".ZIP",
+                           (same ? "Same name, version " : "Other upload ") + std::to_string(i),
+                           Contents(i, 200000)});
+    }
+    UploadAllAtOnce(uploads);
+    std::vector<Stored> stored;
+    CheckEveryUploadStoredOnce(tree, uploads, statsBefore, stored);
+
+    std::vector<const Stored*> sameName;
+    for (const Stored& s : stored)
+        if (Trimmed(GetText(s.entry, 382, 12)) == "SAME.ZIP") sameName.push_back(&s);
+        else EXPECT_EQ(GetInt16(s.entry, 332), 0);
+    ASSERT_EQ(static_cast<int>(sameName.size()), kSame);
+    for (std::size_t i = 0; i + 1 < sameName.size(); ++i)
+        EXPECT_EQ(GetInt16(sameName[i]->entry, 332), 1) << "an older SAME.ZIP entry left current";
+    EXPECT_EQ(GetInt16(sameName.back()->entry, 332), 0) << "the last SAME.ZIP entry is not current";
+
+    const std::string current = Trimmed(GetText(sameName.back()->entry, 268, 64));
+    const int version = std::atoi(current.substr(current.rfind(' ') + 1).c_str());
+    EXPECT_EQ(testfiles::ReadFile(tree.Path("FILES\\SAME.ZIP")), Contents(version, 200000))
+        << "the file in place is not the version of the current entry";
+    EXPECT_EQ(GetInt32(sameName.back()->entry, 378), 200000);
+}
+
+}  // namespace
