@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# The release packages: builds the Debian package and the Windows ZIP from
+# the two builds, then looks inside them as a sysop would find them: what
+# they hold, that the installed programs run, that the Windows programs carry
+# their version resources, and that the manual pages render cleanly and tell
+# every message the program prints.
+#
+# The build directories default to the ones scripts/build.sh makes; set
+# TRINDLE_LINUX_BUILD_DIR / TRINDLE_WINDOWS_BUILD_DIR to check others.
+set -uo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+linux=${TRINDLE_LINUX_BUILD_DIR:-$top/build/linux}
+windows=${TRINDLE_WINDOWS_BUILD_DIR:-$top/build/windows}
+wine=/usr/lib/wine/wine64
+export WINEDEBUG=-all
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+# Compares two texts; shows both when they differ.
+expect_same() {  # what expected actual
+  if [ "$2" == "$3" ]; then pass "$1"; else
+    fail "$1"; diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") | sed 's/^/    /'; fi
+}
+# Wine output goes to files, never into a pipe.
+run_wine() {  # out-file program args...
+  local out=$1; shift
+  "$wine" "$@" >"$out" 2>"$out.err" </dev/null
+}
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linux/CMakeCache.txt")
+[ -n "$version" ] || { echo "FAIL: $linux is not a configured build"; exit 1; }
+# The lister ships as soon as the tree has it.
+has_lister=false
+grep -qs 'add_executable(trindle-list' "$top/tools/CMakeLists.txt" && has_lister=true
+
+# ------------------------------------------------------------------ build
+for dir in "$linux" "$windows"; do
+  if cmake --build "$dir" --target package >"$work/package.log" 2>&1; then
+    pass "package built in $dir"
+  else
+    fail "package build in $dir"; tail -30 "$work/package.log" | sed 's/^/    /'
+  fi
+done
+deb=$linux/packages/trindle_${version}_amd64.deb
+zip=$windows/packages/trindle-${version}-win64.zip
+
+# ------------------------------------------------------------------ Debian
+if [ -f "$deb" ]; then
+  fields=$(for f in Package Version Architecture Section Priority; do
+             printf '%s: %s\n' "$f" "$(dpkg-deb -f "$deb" "$f")"; done)
+  expect_same "deb control fields" "Package: trindle
+Version: $version
+Architecture: amd64
+Section: utils
+Priority: optional" "$fields"
+  depends=$(dpkg-deb -f "$deb" Depends)
+  [[ "$depends" == *libc6* && "$depends" == *libstdc++6* ]] && pass "deb depends: $depends" ||
+    fail "deb depends lack libc6/libstdc++6: '$depends'"
+  [[ "$(dpkg-deb -f "$deb" Maintainer)" == *"<"*"@"*">" ]] && pass "deb maintainer" || fail "deb maintainer"
+  [ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 1 ] && pass "deb description" || fail "deb long description"
+
+  expected_files="./usr/bin/trindle
+./usr/share/doc/trindle/copyright
+./usr/share/doc/trindle/guide.md.gz
+./usr/share/man/man1/trindle.1.gz"
+  $has_lister && expected_files+=$'\n./usr/bin/trindle-list\n./usr/share/man/man1/trindle-list.1.gz'
+  expect_same "deb contents" "$(sort <<<"$expected_files")" \
+    "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)"
+
+  root=$work/root
+  dpkg-deb -x "$deb" "$root"
+  mkdir "$work/cwd"
+  # Help is answered before any host file is looked for, so any directory does.
+  help=$(cd "$work/cwd" && "$root/usr/bin/trindle" '/?' | tr -d '\r')
+  expect_same "installed trindle /? prints banner and help" "
+Trindle v$version
+-----------------------
+
+/DB=x - Database name to write to (no extension)" \
+    "$(sed -n '1,2p;4,6p' <<<"$help")"
+  expect_same "installed trindle /VER" "$version" \
+    "$(cd "$work/cwd" && "$root/usr/bin/trindle" /VER | tr -d '\r' | tail -n 1)"
+  if $has_lister; then
+    (cd "$work/cwd" && "$root/usr/bin/trindle-list" '/?' >"$work/list-help" 2>&1)
+    grep -q "/DB=" "$work/list-help" && pass "installed trindle-list /? prints its help" ||
+      fail "installed trindle-list /?: $(head -3 "$work/list-help")"
+  fi
+  for page in "$root"/usr/share/man/man1/*.1.gz; do
+    file -b "$page" | grep -q '^gzip compressed' && pass "$(basename "$page") is gzip'd" ||
+      fail "$(basename "$page") is not gzip'd"
+  done
+  gzip -dc "$root/usr/share/doc/trindle/guide.md.gz" | cmp -s - "$top/docs/guide.md" &&
+    pass "installed guide" || fail "installed guide differs from docs/guide.md"
+else
+  fail "no Debian package at $deb"
+fi
+
+# ------------------------------------------------------------------ Windows
+if [ -f "$zip" ]; then
+  expected_names="LICENSE.txt
+README.txt
+trindle.exe"
+  $has_lister && expected_names+=$'\ntrindle-list.exe'
+  expect_same "zip contents" "$(sort <<<"$expected_names")" "$(unzip -Z1 "$zip" | sort)"
+
+  unzip -q "$zip" -d "$work/zip"
+  for text in README.txt LICENSE.txt; do
+    f=$work/zip/$text
+    [ -f "$f" ] || continue
+    lines=$(wc -l <"$f"); crlf=$(grep -c $'\r$' "$f")
+    [ "$lines" -gt 0 ] && [ "$lines" -eq "$crlf" ] && pass "$text has CR LF line ends" ||
+      fail "$text: $crlf of $lines lines end in CR LF"
+  done
+  grep -q "$version" "$work/zip/README.txt" && pass "README.txt names the version" ||
+    fail "README.txt does not name version $version"
+
+  # The version resources as the system reads them for the file properties.
+  info=$windows/packaging/trindle_version_info.exe
+  for exe in trindle trindle-list; do
+    [ "$exe" = trindle-list ] && ! $has_lister && continue
+    (cd "$work/zip" && run_wine "$work/$exe.info" "$info" "$exe.exe")
+    expect_same "$exe.exe version resource" "$exe.exe
+FixedFileVersion=1.7.13.628
+FixedProductVersion=1.7.13.628
+FileVersion=$version
+ProductName=Trindle
+ProductVersion=$version
+OriginalFilename=$exe.exe" "$(tr -d '\r' <"$work/$exe.info" | grep -v -e '^FileDescription=' -e '^LegalCopyright=')"
+    grep -q '^FileDescription=..' "$work/$exe.info" && pass "$exe.exe has a file description" ||
+      fail "$exe.exe has no file description"
+  done
+  (cd "$work/zip" && run_wine "$work/ver.out" trindle.exe /VER)
+  expect_same "packaged trindle.exe /VER under Wine" "$version" "$(tr -d '\r' <"$work/ver.out" | tail -n 1)"
+else
+  fail "no ZIP at $zip"
+fi
+
+# ------------------------------------------------------------------ manual pages
+# The sources and the pages as installed; C.UTF-8 exists on every Debian
+# machine, so a missing locale cannot pass for a warning of the page.
+pages=("$top/docs/trindle.1")
+$has_lister && pages+=("$top/docs/trindle-list.1")
+[ -n "${root:-}" ] && pages+=("$root"/usr/share/man/man1/*.1.gz)
+for page in "${pages[@]}"; do
+  [ -f "$page" ] || continue
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] && pass "$(basename "$page") renders without warnings" ||
+    { fail "$(basename "$page") warnings:"; sed 's/^/    /' <<<"$warnings"; }
+done
+
+# Every line the program can end a run with, in the program and in its
+# manual page (rendered wide, so that no message is broken across lines).
+rendered=$(LC_ALL=C MANWIDTH=250 man -l "$top/docs/trindle.1" 2>/dev/null)
+program=${root:-}/usr/bin/trindle
+[ -x "$program" ] || program=$linux/trindle
+before=$failures
+while IFS= read -r message; do
+  [ -n "$message" ] || continue
+  grep -qaF -- "$message" "$program" || fail "the program no longer prints: $message"
+  grep -qF -- "$message" <<<"$rendered" || fail "trindle(1) does not explain: $message"
+done <<'MESSAGES'
+/DB=x - Database name to write to (no extension)
+/DESC=x - Optional description to use for the file
+/FILE=x - The file you want to add
+/FROM=x - The user number or handle for the file to be from
+/MOVE or /M - Move the file
+/VERSION or /VER - Version information
+/? - Help
+Cannot find SYSPATHS.CFG! Make sure Trindle is in your Zolt main directory.
+ is an invalid directory! Check your path settings in ZoltSet.
+\MAIN.CFG! Check your path settings in ZoltSet.
+File was not found.
+Wildcards are not permitted.
+User was not found.
+User number is not valid.
+Database was not found.
+Database filepath not found.
+File successfully uploaded.
+An error has occurred.
+MESSAGES
+[ "$failures" -eq "$before" ] && pass "every message is in the program and in trindle(1)"
+
+if [ "$failures" -ne 0 ]; then
+  echo "40-packages: $failures failure(s)"
+  exit 1
+fi
+echo "40-packages: all checks passed"
