@@ -199,6 +199,38 @@ void CheckLeftBehind(const bbs::Tree& tree, const std::map<std::string, Bytes>& 
     }
 }
 
+// Runs the upload once in a fresh default tree arranged by the case and
+// checks ending, log and what is left.
+void RunCase(const Case& c) {
+    SCOPED_TRACE(c.name);
+    bbs::Tree tree;
+    bbs::WriteDefaultTree(tree);
+    testfiles::WriteFile(tree.Path("FDB\\UPLOADS.DAT"),
+                         Join({OlderEntry("NEWFILE.ZIP", 0x11), OlderEntry("OTHER.ZIP", 0x22)}));
+    if (c.arrange) c.arrange(tree);
+    const std::map<std::string, Bytes> before = Snapshot(tree.Path());
+    // A record file emptied by the case has nothing to mark.
+    Left left = c.left;
+    if (before.at("FDB/UPLOADS.DAT").empty()) left.marked = false;
+
+    const std::string printed =
+        c.limitBlocks ? RunWithSizeLimit(tree.Path(), c.limitBlocks) : e2e::Run(tree.Path(), kArguments).out;
+    EXPECT_EQ(printed, e2e::BannerText() + c.ending + "\r\n");
+
+    const std::vector<std::string> lines = LogLines(tree.Path());
+    if (c.logged.empty()) {
+        EXPECT_TRUE(lines.empty()) << lines.front();
+    } else {
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(" Trindle v1.7.130628  " + c.logged + " - "), std::string::npos) << lines[0];
+    }
+    CheckLeftBehind(tree, before, left);
+
+    // Leave nothing the temporary directory's clean-up cannot remove.
+    for (const auto& item : fs::recursive_directory_iterator(tree.Path()))
+        fs::permissions(item.path(), fs::perms::owner_write, fs::perm_options::add);
+}
+
 TEST(Faults, EachFailingStepLeavesExactlyWhatTheStepsBeforeItWrote) {
     Left markedOnly;
     markedOnly.marked = true;
@@ -278,35 +310,27 @@ TEST(Faults, EachFailingStepLeavesExactlyWhatTheStepsBeforeItWrote) {
     };
 
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
         if (c.limitBlocks && e2e::UnderWine()) continue;
-        bbs::Tree tree;
-        bbs::WriteDefaultTree(tree);
-        testfiles::WriteFile(tree.Path("FDB\\UPLOADS.DAT"),
-                             Join({OlderEntry("NEWFILE.ZIP", 0x11), OlderEntry("OTHER.ZIP", 0x22)}));
-        if (c.arrange) c.arrange(tree);
-        const std::map<std::string, Bytes> before = Snapshot(tree.Path());
-        // A record file emptied by the case has nothing to mark.
-        Left left = c.left;
-        if (before.at("FDB/UPLOADS.DAT").empty()) left.marked = false;
-
-        const std::string printed =
-            c.limitBlocks ? RunWithSizeLimit(tree.Path(), c.limitBlocks) : e2e::Run(tree.Path(), kArguments).out;
-        EXPECT_EQ(printed, e2e::BannerText() + c.ending + "\r\n");
-
-        const std::vector<std::string> lines = LogLines(tree.Path());
-        if (c.logged.empty()) {
-            EXPECT_TRUE(lines.empty()) << lines.front();
-        } else {
-            ASSERT_EQ(lines.size(), 1u);
-            EXPECT_NE(lines[0].find(" Trindle v1.7.130628  " + c.logged + " - "), std::string::npos) << lines[0];
-        }
-        CheckLeftBehind(tree, before, left);
-
-        // Leave nothing the temporary directory's clean-up cannot remove.
-        for (const auto& item : fs::recursive_directory_iterator(tree.Path()))
-            fs::permissions(item.path(), fs::perms::owner_write, fs::perm_options::add);
+        RunCase(c);
     }
+}
+
+// A full disk in the middle of the queue write leaves the first bytes of an
+// entry at the queue's end; the BBS reads the queue as entries back to back,
+// so every entry queued after them would be read from the wrong position.
+// Sound: the queue cut back to its length before the write. Enable once the
+// queue write undoes a partial write.
+TEST(Faults, DISABLED_DiskFullWhileQueueingLeavesTheQueueAsItWas) {
+    if (e2e::UnderWine()) GTEST_SKIP() << "needs a file-size limit";
+    Left withText;
+    withText.marked = false;
+    withText.sequence = withText.copied = withText.entry = withText.text = true;
+    RunCase({"disk full while queueing",
+             [](const bbs::Tree& t) {
+                 fs::resize_file(t.Path("FDB\\UPLOADS.DAT"), 0);
+                 testfiles::WriteFile(t.Path("DATA\\SPOOL.NET"), Bytes(1200, 'q'));
+             },
+             kFailure, "modStartup Main", withText, 3});
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Coverage-guided fuzzing (libFuzzer with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer) of the option getter, the key=value reader and
+# the host-record readers: a short run of each target from the seed corpus in
+# fuzz/corpus/<target>/. A crash, a leak or a broken invariant fails the
+# check; the input that did it is left in the build directory for a unit
+# test. Any cwd.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+build=${TRINDLE_FUZZ_BUILD:-$top/build/fuzz}
+seconds=${TRINDLE_FUZZ_SECONDS:-60}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+CC=clang CXX=clang++ cmake -S "$top/fuzz" -B "$build" >/dev/null
+cmake --build "$build" -j"$jobs"
+
+status=0
+for target in cmdarg keyvalue hostfiles; do
+  # New inputs go to a scratch corpus; the seeds in the repository stay as
+  # they are.
+  work="$build/corpus/$target"
+  mkdir -p "$work" "$build/crashes"
+  echo "fuzz_$target: ${seconds}s"
+  if ! (cd "$build/crashes" && "$build/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
+        -artifact_prefix="$build/crashes/$target-" "$work" "$top/fuzz/corpus/$target" \
+        > "$build/fuzz_$target.log" 2>&1); then
+    echo "fuzz_$target FAILED; see $build/fuzz_$target.log and $build/crashes/"
+    tail -n 40 "$build/fuzz_$target.log"
+    status=1
+  else
+    grep -E '^stat::number_of_executed_units|^Done' "$build/fuzz_$target.log" || true
+  fi
+done
+exit $status
