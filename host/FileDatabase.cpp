@@ -13,6 +13,31 @@ using ZoltTypes::FileEntry;
 namespace cf = modCommonFunctions;
 namespace L = ZoltTypes::FileEntryLayout;
 
+namespace {
+
+char AsciiUpper(unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
+
+// Whether a stored name can equal the wanted one once upper-cased, judged in
+// place, without building a string: on a large database this is most of the
+// scan's work. Upper-casing a single-byte text keeps its length, and turns an
+// ASCII character into its ASCII capital or into a byte above 127 (a Turkish
+// code page's dotted capital I), never into another ASCII character; so a
+// name of another length, or two ASCII bytes that differ even as capitals,
+// rule a match out. Whatever passes gets the exact comparison.
+bool MayMatch(ZoltTypes::ConstByteSpan entry, const std::string& wanted) {
+    std::size_t first = L::FileName.offset, last = L::FileName.offset + L::FileName.width;
+    while (first < last && entry[first] == ' ') ++first;
+    while (last > first && entry[last - 1] == ' ') --last;
+    if (last - first != wanted.size()) return false;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const unsigned char stored = entry[first + i], want = static_cast<unsigned char>(wanted[i]);
+        if (stored < 128 && want < 128 && AsciiUpper(stored) != AsciiUpper(want)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 // One pass over the record file in large blocks. Only the Superseded field
 // of a matching entry is written, so a change another program makes to the
 // rest of that entry meanwhile is not undone. One function, so that a lock
@@ -25,6 +50,7 @@ void MarkSupersededEntries(const std::string& recordFile, const std::string& fil
     ZoltTypes::PutInt16(marked, 0, 1);
     ScanRecords(file, FileEntry::kLength, count, [&](std::uint64_t n, ZoltTypes::ConstByteSpan entry) {
         if (ZoltTypes::GetInt16(entry, L::Superseded) == 1) return true;  // nothing would change
+        if (!MayMatch(entry, wanted)) return true;
         if (plat::ToUpper(cf::TrimSpaces(ZoltTypes::GetText(entry, L::FileName))) != wanted) return true;
         WriteBytesAt(file, (n - 1) * FileEntry::kLength + L::Superseded.offset + 1, marked);
         return true;
