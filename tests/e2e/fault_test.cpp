@@ -133,7 +133,9 @@ void CheckLeftBehind(const bbs::Tree& tree, const std::map<std::string, Bytes>& 
         const auto is = after.find(name);
         if (!changed) {
             ASSERT_EQ(is != after.end(), was != before.end());
-            if (is != after.end()) EXPECT_EQ(is->second, was->second) << "changed by a step that did not run";
+            if (is != after.end()) {
+                EXPECT_EQ(is->second, was->second) << "changed by a step that did not run";
+            }
         } else {
             ASSERT_NE(is, after.end());
             check(is->second);
@@ -177,7 +179,9 @@ void CheckLeftBehind(const bbs::Tree& tree, const std::map<std::string, Bytes>& 
         } else {
             EXPECT_EQ(added, kText);
         }
-        if (!newEntry.empty()) EXPECT_EQ(GetInt32(newEntry, 478), static_cast<std::int32_t>(oldTexts.size() + 1));
+        if (!newEntry.empty()) {
+            EXPECT_EQ(GetInt32(newEntry, 478), static_cast<std::int32_t>(oldTexts.size() + 1));
+        }
     });
     const Bytes oldQueue = was("DATA/SPOOL.NET");
     expectAt("DATA/SPOOL.NET", left.queued, [&](const Bytes& queue) {

@@ -42,16 +42,16 @@ std::string WindowsPath(const fs::path& unixPath) {
 }
 
 // Starts one run per argument text at the same moment (one shell, every run
-// in the background, then `wait`) and returns what each printed. Under Wine
-// each run goes through a one-line batch file, as e2e::Run does, with its
-// output to files.
-std::vector<std::string> RunAllAtOnce(const fs::path& cwd, const std::vector<std::string>& arguments) {
+// in the background, then `wait`) and returns what each printed, its
+// standard error and exit status. Under Wine each run goes through a
+// one-line batch file, as e2e::Run does, with its output to files.
+std::vector<e2e::RunResult> RunAllAtOnce(const fs::path& cwd, const std::vector<std::string>& arguments) {
     const char* exe = std::getenv("TRINDLE_PROGRAM");
     if (!exe) throw std::runtime_error("TRINDLE_PROGRAM is not set");
     testfiles::TempDir io;
     std::string script = "cd " + Quote(cwd.string()) + " || exit 1\n";
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string out = Quote((io.path() / ("out" + std::to_string(i))).string());
+        const std::string file = (io.path() / std::to_string(i)).string();
         std::string command;
         if (e2e::UnderWine()) {
             const fs::path bat = io.path() / ("run" + std::to_string(i) + ".bat");
@@ -67,16 +67,21 @@ std::vector<std::string> RunAllAtOnce(const fs::path& cwd, const std::vector<std
                 start = space + 1;
             }
         }
-        script += command + " > " + out + " 2>&1 < /dev/null &\n";
+        script += "(" + command + " > " + Quote(file + ".out") + " 2> " + Quote(file + ".err") +
+                  " < /dev/null; echo $? > " + Quote(file + ".status")  + ") &\n";
     }
     script += "wait\n";
     testfiles::WriteFile(io.path() / "all.sh", script);
     std::system(("sh " + Quote((io.path() / "all.sh").string())).c_str());
 
-    std::vector<std::string> printed;
-    for (std::size_t i = 0; i < arguments.size(); ++i)
-        printed.push_back(testfiles::ReadText(io.path() / ("out" + std::to_string(i))));
-    return printed;
+    std::vector<e2e::RunResult> results(arguments.size());
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const fs::path file = io.path() / std::to_string(i);
+        results[i].out = testfiles::ReadText(file.string() + ".out");
+        results[i].err = testfiles::ReadText(file.string() + ".err");
+        results[i].status = std::atoi(testfiles::ReadText(file.string() + ".status").c_str());
+    }
+    return results;
 }
 
 std::string EntryText(const std::string& description) {
@@ -143,8 +148,9 @@ void CheckEveryUploadStoredOnce(const bbs::Tree& tree, const std::vector<Upload>
         ASSERT_LE(static_cast<std::size_t>(offset - 1 + length), texts.size());
         s.text.assign(texts.begin() + offset - 1, texts.begin() + offset - 1 + length);
         EXPECT_EQ(s.text, EntryText(description)) << "TextOffset points at another upload's text";
-        if (byDescription.count(description))
+        if (byDescription.count(description)) {
             EXPECT_EQ(Trimmed(GetText(s.entry, 382, 12)), byDescription[description]->fileName);
+        }
         stored.push_back(s);
     }
     EXPECT_EQ(static_cast<int>(sequenceNumbers.size()), n) << "a sequence number handed out twice";
@@ -172,7 +178,9 @@ void CheckEveryUploadStoredOnce(const bbs::Tree& tree, const std::vector<Upload>
             return unmarked == entry;
         });
         EXPECT_NE(same, stored.end()) << "queue entry " << queued + 1 << " differs from every stored entry";
-        if (same != stored.end()) EXPECT_EQ(text, same->text);
+        if (same != stored.end()) {
+            EXPECT_EQ(text, same->text);
+        }
         at += kEntry + length;
         ++queued;
     }
@@ -204,12 +212,13 @@ protected:
             arguments.push_back("/FILE=" + source + " /DB=UPLOADS /DESC=" + uploads[i].description);
         }
         const auto start = std::chrono::steady_clock::now();
-        const std::vector<std::string> printed = RunAllAtOnce(tree.Path(), arguments);
+        const std::vector<e2e::RunResult> runs = RunAllAtOnce(tree.Path(), arguments);
         const auto seconds =
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
         RecordProperty("seconds", static_cast<int>(seconds));
-        for (std::size_t i = 0; i < printed.size(); ++i)
-            EXPECT_EQ(printed[i], e2e::BannerText() + "File successfully uploaded.\r\n") << "run " << i;
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            EXPECT_EQ(runs[i].out, e2e::BannerText() + "File successfully uploaded.\r\n")
+                << "run " << i << ", status " << runs[i].status << ", standard error: " << runs[i].err;
         EXPECT_FALSE(testfiles::Exists(tree.Path("Z32ERROR.LOG"))) << testfiles::ReadText(tree.Path("Z32ERROR.LOG"));
     }
 
@@ -248,9 +257,13 @@ TEST_F(Stress, TwentyFiveOfFiftyUploadTheSameNameOneStaysCurrent) {
     CheckEveryUploadStoredOnce(tree, uploads, statsBefore, stored);
 
     std::vector<const Stored*> sameName;
-    for (const Stored& s : stored)
-        if (Trimmed(GetText(s.entry, 382, 12)) == "SAME.ZIP") sameName.push_back(&s);
-        else EXPECT_EQ(GetInt16(s.entry, 332), 0);
+    for (const Stored& s : stored) {
+        if (Trimmed(GetText(s.entry, 382, 12)) == "SAME.ZIP") {
+            sameName.push_back(&s);
+        } else {
+            EXPECT_EQ(GetInt16(s.entry, 332), 0);
+        }
+    }
     ASSERT_EQ(static_cast<int>(sameName.size()), kSame);
     for (std::size_t i = 0; i + 1 < sameName.size(); ++i)
         EXPECT_EQ(GetInt16(sameName[i]->entry, 332), 1) << "an older SAME.ZIP entry left current";
