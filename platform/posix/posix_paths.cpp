@@ -60,6 +60,12 @@ std::string DriveDirectory(char letter) {
 }
 
 bool ToNativePath(const std::string& path, std::string& native) {
+    // A NUL would end the path early for the system and send the call to
+    // another file: such a path names nothing.
+    if (path.find('\0') != std::string::npos) {
+        errno = EINVAL;
+        return false;
+    }
     std::string text = path;
     for (char& c : text)
         if (c == '\\') c = '/';

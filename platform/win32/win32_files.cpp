@@ -31,9 +31,18 @@ OVERLAPPED At(std::uint64_t offset) {
     return o;
 }
 
+// A NUL inside a path text would end it early for the system and send the
+// call to another file: such a path names nothing.
+bool IsWholePath(const std::string& path) {
+    if (path.find('\0') == std::string::npos) return true;
+    SetLastError(ERROR_INVALID_NAME);
+    return false;
+}
+
 // Opens for nothing but questions about the file, so that no sharing mode
 // of another process can get in the way.
 HANDLE OpenForQuery(const std::string& path) {
+    if (!IsWholePath(path)) return INVALID_HANDLE_VALUE;
     return CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
@@ -67,7 +76,7 @@ Handle OpenFile(const std::string& path, OpenMode mode) {
         // Not CREATE_ALWAYS: that refuses an existing hidden or system file.
         case OpenMode::Truncate: access = GENERIC_WRITE; disposition = OPEN_ALWAYS; break;
     }
-    if ((access & GENERIC_WRITE) && IsReadOnlyFile(path)) return kInvalidHandle;
+    if (!IsWholePath(path) || ((access & GENERIC_WRITE) && IsReadOnlyFile(path))) return kInvalidHandle;
     HANDLE h = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return kInvalidHandle;
@@ -123,6 +132,7 @@ bool FileLength(Handle h, std::uint64_t& length) {
 }
 
 bool GetFileAttributes(const std::string& path, std::uint32_t& attributes) {
+    if (!IsWholePath(path)) return false;
     const DWORD a = GetFileAttributesA(path.c_str());
     if (a == INVALID_FILE_ATTRIBUTES) return false;
     attributes = a;
@@ -130,6 +140,7 @@ bool GetFileAttributes(const std::string& path, std::uint32_t& attributes) {
 }
 
 bool FindFirstFile(const std::string& pattern, std::string& name) {
+    if (!IsWholePath(pattern)) return false;
     WIN32_FIND_DATAA found{};
     HANDLE search = FindFirstFileA(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return false;
@@ -164,11 +175,11 @@ bool GetFileSize(const std::string& path, std::uint64_t& size) {
 }
 
 bool CopyFile(const std::string& source, const std::string& target) {
-    if (IsReadOnlyFile(target)) return false;
+    if (!IsWholePath(source) || !IsWholePath(target) || IsReadOnlyFile(target)) return false;
     return CopyFileA(source.c_str(), target.c_str(), FALSE) != 0;
 }
 
-bool DeleteFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+bool DeleteFile(const std::string& path) { return IsWholePath(path) && DeleteFileA(path.c_str()) != 0; }
 
 bool IsSameFile(const std::string& a, const std::string& b) {
     BY_HANDLE_FILE_INFORMATION ia{}, ib{};
@@ -199,7 +210,9 @@ bool SetCurrentDrive(char letter) {
     return SetCurrentDirectoryA(drive) != 0;
 }
 
-bool SetCurrentDirectory(const std::string& path) { return SetCurrentDirectoryA(path.c_str()) != 0; }
+bool SetCurrentDirectory(const std::string& path) {
+    return IsWholePath(path) && SetCurrentDirectoryA(path.c_str()) != 0;
+}
 
 std::string ToUpper(const std::string& text) {
     std::string out = text;

@@ -205,3 +205,22 @@ TEST(PlatformFiles, DrivesDirectoriesAndCase) {
     EXPECT_EQ(plat::ToLower("SysOp Handle"), "sysop handle");
     EXPECT_EQ(plat::ToUpper(""), "");
 }
+
+// A NUL in a path text (a damaged directory field, say) must not make the
+// call act on the shorter path in front of it.
+TEST(PlatformFiles, PathWithNulNamesNothing) {
+    testfiles::TempDir dir;
+    testfiles::WriteFile(dir.path() / "USERFILE.DAT", std::string("data"));
+    const std::string cut = dir / std::string("USERFILE.DAT\0\\NET.1", 20);
+    std::uint32_t attributes = 0;
+    std::uint64_t size = 0;
+    std::string name;
+    EXPECT_EQ(plat::OpenFile(cut, plat::OpenMode::Write), plat::kInvalidHandle);
+    EXPECT_EQ(plat::OpenFile(cut, plat::OpenMode::Read), plat::kInvalidHandle);
+    EXPECT_FALSE(plat::GetFileAttributes(cut, attributes));
+    EXPECT_FALSE(plat::GetFileSize(cut, size));
+    EXPECT_FALSE(plat::FindFirstFile(dir / std::string("USER*\0X", 7), name));
+    EXPECT_FALSE(plat::CopyFile(dir / "USERFILE.DAT", cut));
+    EXPECT_FALSE(plat::DeleteFile(cut));
+    EXPECT_EQ(testfiles::ReadText(dir.path() / "USERFILE.DAT"), "data");
+}
