@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -26,7 +27,9 @@ const std::string& Dir() {
         if (!mkdtemp(name)) std::abort();
         // The accessors log into the current directory.
         if (chdir(name) != 0) std::abort();
-        return std::string(name);
+        static const std::string made = name;
+        std::atexit([] { std::filesystem::remove_all(made); });
+        return made;
     }();
     return dir;
 }

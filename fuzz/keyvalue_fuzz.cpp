@@ -18,7 +18,9 @@ std::string TempFile() {
     static const std::string path = [] {
         char dir[] = "/tmp/trfuzzkvXXXXXX";
         if (!mkdtemp(dir)) std::abort();
-        return std::string(dir) + "/NET.1";
+        static const std::string made = dir;
+        std::atexit([] { std::filesystem::remove_all(made); });
+        return made + "/NET.1";
     }();
     return path;
 }
