@@ -67,12 +67,21 @@ bool AppendEntryText(const std::string& descriptionFile, const std::string& text
 }
 
 // Entry and text go out together in one write at the file's end: the text
-// lands right behind its entry, as a reader of the queue expects.
+// lands right behind its entry, as a reader of the queue expects. A reader
+// takes the queue entry by entry, back to back, so a write that fails half
+// way (a full disk) is cut off again: a torn entry would shift every entry
+// queued after it.
 void QueueFileEntry(const std::string& queueFile, const FileEntry& entry, const std::string& text) {
     std::vector<std::uint8_t> bytes(entry.bytes.begin(), entry.bytes.end());
     bytes.insert(bytes.end(), text.begin(), text.end());
     HostFile file = OpenHostFile(queueFile, plat::OpenMode::Write);
-    WriteBytesAt(file, FileLength(file) + 1, bytes);
+    const std::uint64_t end = FileLength(file);
+    try {
+        WriteBytesAt(file, end + 1, bytes);
+    } catch (const HostFileError&) {
+        plat::SetFileLength(file.handle(), end);
+        throw;
+    }
 }
 
 }  // namespace modZolt

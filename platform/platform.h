@@ -84,6 +84,8 @@ bool ReadAt(Handle h, std::uint64_t offset, void* buffer, std::size_t size,
 // Writes all size bytes at offset, extending the file as needed.
 bool WriteAt(Handle h, std::uint64_t offset, const void* data, std::size_t size);
 bool FileLength(Handle h, std::uint64_t& length);
+// Cuts the file to `length` bytes (or extends it with zeros).
+bool SetFileLength(Handle h, std::uint64_t length);
 
 // Win32 attribute bits: 0x01 read-only, 0x02 hidden, 0x04 system,
 // 0x10 directory, 0x20 archive.

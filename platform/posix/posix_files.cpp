@@ -122,6 +122,10 @@ bool FileLength(Handle h, std::uint64_t& length) {
     return true;
 }
 
+bool SetFileLength(Handle h, std::uint64_t length) {
+    return ftruncate(Fd(h), static_cast<off_t>(length)) == 0;
+}
+
 bool GetFileAttributes(const std::string& path, std::uint32_t& attributes) {
     struct stat st;
     if (!StatPath(path, st)) return false;

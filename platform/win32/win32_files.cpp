@@ -131,6 +131,12 @@ bool FileLength(Handle h, std::uint64_t& length) {
     return true;
 }
 
+bool SetFileLength(Handle h, std::uint64_t length) {
+    LARGE_INTEGER end{};
+    end.QuadPart = static_cast<LONGLONG>(length);
+    return SetFilePointerEx(ToHandle(h), end, nullptr, FILE_BEGIN) && SetEndOfFile(ToHandle(h));
+}
+
 bool GetFileAttributes(const std::string& path, std::uint32_t& attributes) {
     if (!IsWholePath(path)) return false;
     const DWORD a = GetFileAttributesA(path.c_str());

@@ -324,7 +324,7 @@ TEST(Faults, EachFailingStepLeavesExactlyWhatTheStepsBeforeItWrote) {
 // so every entry queued after them would be read from the wrong position.
 // Sound: the queue cut back to its length before the write. Enable once the
 // queue write undoes a partial write.
-TEST(Faults, DISABLED_DiskFullWhileQueueingLeavesTheQueueAsItWas) {
+TEST(Faults, DiskFullWhileQueueingLeavesTheQueueAsItWas) {
     if (e2e::UnderWine()) GTEST_SKIP() << "needs a file-size limit";
     Left withText;
     withText.marked = false;
