@@ -59,40 +59,83 @@ std::string HostPath(const fs::path& dir) {
     return s;
 }
 
-RunResult Run(const fs::path& cwd, const std::string& arguments,
-              const std::map<std::string, std::string>& environment, Program program) {
-    const std::string exe = Env(program == Program::Probe ? "TRINDLE_PROBE" : "TRINDLE_PROGRAM");
-    testfiles::TempDir io;  // outputs stay out of the tree under test
+namespace {
 
+const char* ProgramVariable(Program program) {
+    switch (program) {
+        case Program::Probe: return "TRINDLE_PROBE";
+        case Program::Lister: return "TRINDLE_LISTER";
+        default: return "TRINDLE_PROGRAM";
+    }
+}
+
+// The shell command that runs the program in `cwd` with `arguments`, its
+// output, error output and exit status going to <io>/<name>.out, .err and
+// .status.
+std::string RunCommand(const fs::path& cwd, const std::string& arguments,
+                       const std::map<std::string, std::string>& environment, Program program,
+                       const fs::path& io, const std::string& name) {
+    const std::string exe = Env(ProgramVariable(program));
     std::string env = "env";
-    for (const auto& [name, value] : environment) env += " " + ShellQuote(name + "=" + value);
+    for (const auto& [variable, value] : environment) env += " " + ShellQuote(variable + "=" + value);
 
-    std::string command;
+    std::string command = "cd " + ShellQuote(cwd.string()) + " && " + env;
     if (UnderWine()) {
         // Wine would quote an argument holding a space; a one-line batch
         // file hands over the command line exactly as written.
         std::string line = "@\"" + WindowsPath(exe) + "\" ";
         for (char c : arguments) line += c == '%' ? std::string("%%") : std::string(1, c);
-        testfiles::WriteFile(io.path() / "run.bat", line + "\r\n");
-        command = "cd " + ShellQuote(cwd.string()) + " && " + env +
-                  " WINEDEBUG=-all /usr/lib/wine/wine64 cmd /c " + ShellQuote(WindowsPath(io.path() / "run.bat"));
+        testfiles::WriteFile(io / (name + ".bat"), line + "\r\n");
+        command += " WINEDEBUG=-all /usr/lib/wine/wine64 cmd /c " + ShellQuote(WindowsPath(io / (name + ".bat")));
     } else {
-        command = "cd " + ShellQuote(cwd.string()) + " && " + env + " " + ShellQuote(exe) + NativeArguments(arguments);
+        command += " " + ShellQuote(exe) + NativeArguments(arguments);
     }
-    command += " > " + ShellQuote((io.path() / "out").string()) + " 2> " + ShellQuote((io.path() / "err").string()) +
-               " < /dev/null; echo $? > " + ShellQuote((io.path() / "status").string());
-    std::system(command.c_str());
+    const std::string files = (io / name).string();
+    return "(" + command + " > " + ShellQuote(files + ".out") + " 2> " + ShellQuote(files + ".err") +
+           " < /dev/null; echo $? > " + ShellQuote(files + ".status") + ")";
+}
 
+RunResult ReadResult(const fs::path& io, const std::string& name) {
+    const std::string files = (io / name).string();
     RunResult result;
-    result.out = testfiles::ReadText(io.path() / "out");
-    result.err = testfiles::ReadText(io.path() / "err");
-    result.status = std::atoi(testfiles::ReadText(io.path() / "status").c_str());
+    result.out = testfiles::ReadText(files + ".out");
+    result.err = testfiles::ReadText(files + ".err");
+    result.status = std::atoi(testfiles::ReadText(files + ".status").c_str());
     return result;
+}
+
+}  // namespace
+
+bool ProgramKnown(Program program) {
+    const char* value = std::getenv(ProgramVariable(program));
+    return value && *value;
+}
+
+RunResult Run(const fs::path& cwd, const std::string& arguments,
+              const std::map<std::string, std::string>& environment, Program program) {
+    testfiles::TempDir io;  // outputs stay out of the tree under test
+    std::system(RunCommand(cwd, arguments, environment, program, io.path(), "run").c_str());
+    return ReadResult(io.path(), "run");
+}
+
+std::vector<RunResult> RunAllAtOnce(const fs::path& cwd, const std::vector<std::string>& arguments,
+                                    Program program) {
+    testfiles::TempDir io;
+    std::string script;
+    for (std::size_t i = 0; i < arguments.size(); ++i)
+        script += RunCommand(cwd, arguments[i], {}, program, io.path(), std::to_string(i)) + " &\n";
+    script += "wait\n";
+    testfiles::WriteFile(io.path() / "all.sh", script);
+    std::system(("sh " + ShellQuote((io.path() / "all.sh").string())).c_str());
+
+    std::vector<RunResult> results;
+    for (std::size_t i = 0; i < arguments.size(); ++i) results.push_back(ReadResult(io.path(), std::to_string(i)));
+    return results;
 }
 
 RunResult RunWords(const fs::path& cwd, const std::vector<std::string>& words,
                    const std::map<std::string, std::string>& environment, Program program) {
-    const std::string exe = Env(program == Program::Probe ? "TRINDLE_PROBE" : "TRINDLE_PROGRAM");
+    const std::string exe = Env(ProgramVariable(program));
     testfiles::TempDir io;
     const std::string out = (io.path() / "out").string(), err = (io.path() / "err").string();
 

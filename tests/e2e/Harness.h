@@ -15,9 +15,11 @@ struct RunResult {
     int status = -1;  // process exit status
 };
 
-enum class Program { Trindle, Probe };
+enum class Program { Trindle, Probe, Lister };
 
 bool UnderWine();
+// False when the test run was not told where that program is.
+bool ProgramKnown(Program program);
 // The same directory as the program under test writes it: "\tmp\tr1a2b3" is
 // understood by both builds (Wine's current drive maps "/").
 std::string HostPath(const std::filesystem::path& dir);
@@ -26,6 +28,11 @@ std::string HostPath(const std::filesystem::path& dir);
 RunResult Run(const std::filesystem::path& cwd, const std::string& arguments,
               const std::map<std::string, std::string>& environment = {},
               Program program = Program::Trindle);
+
+// Starts one run per argument text at the same moment and waits for all of
+// them; the results come in the order of the argument texts.
+std::vector<RunResult> RunAllAtOnce(const std::filesystem::path& cwd, const std::vector<std::string>& arguments,
+                                    Program program = Program::Trindle);
 
 // Runs the program with each word as one argument, without a shell or
 // cmd.exe in between: for command lines longer than a shell line or a batch

@@ -194,9 +194,9 @@ TEST(Hostile, DamagedFilesAndOddInputEndInAnOwnEnding) {
          [](const Tree& t, const Files& before) {
              EXPECT_EQ(Cut(Read(t, "FDB\\UPLOADS.DAT"), 3 * 582), before.at("FDB/UPLOADS.DAT"));  // none marked
          }},
-        {"NUL byte in the database's directory field",
+        {"NUL byte in the database's directory field",  // a path cut short names nothing
          [](const Tree& t) { bbs::WriteDatabases(t, {{"UPLOADS", t.Host("FILES") + std::string(1, '\0'), 0, 0}}); },
-         "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS", kFailed,
+         "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS", "Database filepath not found.\r\n",
          [](const Tree& t, const Files&) {
              EXPECT_TRUE(fs::is_empty(t.Path("FILES")));
              EXPECT_FALSE(testfiles::Exists(t.Path("DATA\\SPOOL.NET")));

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,45 +20,13 @@ namespace {
 namespace fs = std::filesystem;
 using testfiles::Bytes;
 
-// The harness runs the program that TRINDLE_PROGRAM names; for the lister
-// that is, for the moment, TRINDLE_LISTER.
-class ListerProgram {
-public:
-    ListerProgram() {
-        const char* program = std::getenv("TRINDLE_PROGRAM");
-        if (program) saved_ = program;
-    }
-    ~ListerProgram() {
-        if (saved_) setenv("TRINDLE_PROGRAM", saved_->c_str(), 1);
-    }
-    ListerProgram(const ListerProgram&) = delete;
-    ListerProgram& operator=(const ListerProgram&) = delete;
-
-private:
-    std::optional<std::string> saved_;
-};
-
-bool ListerKnown() {
-    const char* lister = std::getenv("TRINDLE_LISTER");
-    return lister && *lister;
-}
-
 e2e::RunResult List(const fs::path& cwd, const std::string& arguments) {
-    ListerProgram restore;
-    setenv("TRINDLE_PROGRAM", std::getenv("TRINDLE_LISTER"), 1);
-    return e2e::Run(cwd, arguments);
+    return e2e::Run(cwd, arguments, {}, e2e::Program::Lister);
 }
 
 #define REQUIRE_LISTER() \
-    if (!ListerKnown()) GTEST_SKIP() << "TRINDLE_LISTER is not set"
+    if (!e2e::ProgramKnown(e2e::Program::Lister)) GTEST_SKIP() << "TRINDLE_LISTER is not set"
 
-// Every file under the root with its bytes: a listing must leave it equal.
-std::map<std::string, Bytes> Snapshot(const fs::path& root) {
-    std::map<std::string, Bytes> files;
-    for (const auto& item : fs::recursive_directory_iterator(root))
-        if (item.is_regular_file()) files[fs::relative(item.path(), root).string()] = testfiles::ReadFile(item.path());
-    return files;
-}
 
 struct Entry {
     std::int32_t uploaderNumber = 1;
@@ -112,7 +79,7 @@ TEST(Lister, ShowsEveryFieldAndTextOfEntriesAsStored) {
     Append(dat, bbs::Pattern(36, 0x99));  // an incomplete fourth entry
     testfiles::WriteFile(tree.Path("FDB\\UPLOADS.DAT"), dat);
     testfiles::WriteFile(tree.Path("FDB\\UPLOADS.BIN"), text1 + text2);
-    const auto before = Snapshot(tree.Path());
+    const auto before = bbs::Snapshot(tree.Path());
 
     const e2e::RunResult r = List(tree.Path(), "/DB=uploads");
 
@@ -180,7 +147,7 @@ TEST(Lister, ShowsEveryFieldAndTextOfEntriesAsStored) {
         "3 entries shown of 3 in UPLOADS.DAT: 2 current, 1 superseded; 2 texts are missing or incomplete.\r\n";
     EXPECT_EQ(r.out, want);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(Snapshot(tree.Path()), before);
+    EXPECT_EQ(bbs::Snapshot(tree.Path()), before);
 }
 
 // Three real uploads (NEWFILE.ZIP, OTHER.ZIP, NEWFILE.ZIP again), then the
@@ -196,7 +163,7 @@ TEST(Lister, ShowsRealUploadsWithTheirSupersededMarks) {
         const e2e::RunResult r = e2e::Run(tree.Path(), upload);
         ASSERT_EQ(r.out, e2e::BannerText() + "File successfully uploaded.\r\n") << upload;
     }
-    const auto before = Snapshot(tree.Path());
+    const auto before = bbs::Snapshot(tree.Path());
 
     const e2e::RunResult all = List(tree.Path(), "/DB=uploads");
     for (const char* line : {"Entry 1 of 3 (SUPERSEDED)\r\n  UploaderNumber   1\r\n  UploadedBy       Sysop Sam\r\n"
@@ -240,7 +207,7 @@ TEST(Lister, ShowsRealUploadsWithTheirSupersededMarks) {
         EXPECT_NE(r.out.find("\r\n" + c.summary + "\r\n"), std::string::npos) << c.arguments << "\n" << r.out;
         EXPECT_EQ(r.status, 0) << c.arguments;
     }
-    EXPECT_EQ(Snapshot(tree.Path()), before);
+    EXPECT_EQ(bbs::Snapshot(tree.Path()), before);
 }
 
 TEST(Lister, EndsWithAMessageWhenThereIsNothingToList) {
@@ -284,12 +251,12 @@ TEST(Lister, EndsWithAMessageWhenThereIsNothingToList) {
     for (const Case& c : cases) {
         bbs::Tree tree;
         if (c.withTree) bbs::WriteDefaultTree(tree);
-        const auto before = Snapshot(tree.Path());
+        const auto before = bbs::Snapshot(tree.Path());
         const e2e::RunResult r = List(tree.Path(), c.arguments);
         const std::string want = c.want(tree);
         EXPECT_EQ(c.whole ? r.out : r.out.substr(0, want.size()), want) << c.name << "\n" << r.out;
         EXPECT_EQ(r.status, c.status) << c.name;
-        EXPECT_EQ(Snapshot(tree.Path()), before) << c.name << ": a file was written";
+        EXPECT_EQ(bbs::Snapshot(tree.Path()), before) << c.name << ": a file was written";
     }
 }
 

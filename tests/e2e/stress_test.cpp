@@ -29,61 +29,6 @@ using testfiles::GetText;
 constexpr std::size_t kEntry = 582;
 constexpr int kRuns = 50;
 
-std::string Quote(const std::string& word) {
-    std::string quoted = "'";
-    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string WindowsPath(const fs::path& unixPath) {
-    std::string s = "Z:" + fs::absolute(unixPath).string();
-    std::replace(s.begin(), s.end(), '/', '\\');
-    return s;
-}
-
-// Starts one run per argument text at the same moment (one shell, every run
-// in the background, then `wait`) and returns what each printed, its
-// standard error and exit status. Under Wine each run goes through a
-// one-line batch file, as e2e::Run does, with its output to files.
-std::vector<e2e::RunResult> RunAllAtOnce(const fs::path& cwd, const std::vector<std::string>& arguments) {
-    const char* exe = std::getenv("TRINDLE_PROGRAM");
-    if (!exe) throw std::runtime_error("TRINDLE_PROGRAM is not set");
-    testfiles::TempDir io;
-    std::string script = "cd " + Quote(cwd.string()) + " || exit 1\n";
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string file = (io.path() / std::to_string(i)).string();
-        std::string command;
-        if (e2e::UnderWine()) {
-            const fs::path bat = io.path() / ("run" + std::to_string(i) + ".bat");
-            testfiles::WriteFile(bat, "@\"" + WindowsPath(exe) + "\" " + arguments[i] + "\r\n");
-            command = "WINEDEBUG=-all /usr/lib/wine/wine64 cmd /c " + Quote(WindowsPath(bat));
-        } else {
-            command = Quote(exe);
-            std::size_t start = 0;
-            while (start < arguments[i].size()) {
-                std::size_t space = arguments[i].find(' ', start);
-                if (space == std::string::npos) space = arguments[i].size();
-                if (space > start) command += " " + Quote(arguments[i].substr(start, space - start));
-                start = space + 1;
-            }
-        }
-        script += "(" + command + " > " + Quote(file + ".out") + " 2> " + Quote(file + ".err") +
-                  " < /dev/null; echo $? > " + Quote(file + ".status")  + ") &\n";
-    }
-    script += "wait\n";
-    testfiles::WriteFile(io.path() / "all.sh", script);
-    std::system(("sh " + Quote((io.path() / "all.sh").string())).c_str());
-
-    std::vector<e2e::RunResult> results(arguments.size());
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const fs::path file = io.path() / std::to_string(i);
-        results[i].out = testfiles::ReadText(file.string() + ".out");
-        results[i].err = testfiles::ReadText(file.string() + ".err");
-        results[i].status = std::atoi(testfiles::ReadText(file.string() + ".status").c_str());
-    }
-    return results;
-}
-
 std::string EntryText(const std::string& description) {
     return description + "\r\n\r\nPosted by Trindle v1.7.130628\r\n";
 }
@@ -212,7 +157,7 @@ protected:
             arguments.push_back("/FILE=" + source + " /DB=UPLOADS /DESC=" + uploads[i].description);
         }
         const auto start = std::chrono::steady_clock::now();
-        const std::vector<e2e::RunResult> runs = RunAllAtOnce(tree.Path(), arguments);
+        const std::vector<e2e::RunResult> runs = e2e::RunAllAtOnce(tree.Path(), arguments);
         const auto seconds =
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
         RecordProperty("seconds", static_cast<int>(seconds));
