@@ -109,8 +109,15 @@ bool DeleteFile(const std::string& path);
 // True when both paths name one existing file.
 bool IsSameFile(const std::string& a, const std::string& b);
 
-// The drive letter of a path ("C:\BBS" gives 'C'), 0 when it has none.
-char DriveLetterOf(const std::string& path);
+// The drive letter of a path ("C:\BBS" gives 'C'), 0 when it has none. The
+// same text answers it on every system.
+inline char DriveLetterOf(const std::string& path) {
+    if (path.size() < 2 || path[1] != ':') return 0;
+    const char c = path[0];
+    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+    if (c >= 'A' && c <= 'Z') return c;
+    return 0;
+}
 bool SetCurrentDrive(char letter);
 bool SetCurrentDirectory(const std::string& path);
 

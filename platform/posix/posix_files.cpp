@@ -282,14 +282,6 @@ bool IsSameFile(const std::string& a, const std::string& b) {
     return StatPath(a, sa) && StatPath(b, sb) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-char DriveLetterOf(const std::string& path) {
-    if (path.size() < 2 || path[1] != ':') return 0;
-    const char c = path[0];
-    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
-    if (c >= 'A' && c <= 'Z') return c;
-    return 0;
-}
-
 // Every drive's paths count from its own root here, so there is no current
 // drive to change.
 bool SetCurrentDrive(char) { return true; }

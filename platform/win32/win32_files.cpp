@@ -202,14 +202,6 @@ bool IsSameFile(const std::string& a, const std::string& b) {
            ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
-char DriveLetterOf(const std::string& path) {
-    if (path.size() < 2 || path[1] != ':') return 0;
-    const char c = path[0];
-    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
-    if (c >= 'A' && c <= 'Z') return c;
-    return 0;
-}
-
 bool SetCurrentDrive(char letter) {
     // "X:" alone selects the drive and its own current directory.
     const char drive[3] = {letter, ':', '\0'};

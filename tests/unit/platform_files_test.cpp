@@ -192,7 +192,9 @@ TEST(PlatformFiles, DrivesDirectoriesAndCase) {
     fs::create_directory(dir.path() / "Main");
     testfiles::WriteFile(dir.path() / "Main" / "SYSPATHS.CFG", "here");
     const fs::path start = fs::current_path();
-    if (const char drive = plat::DriveLetterOf(dir.text())) EXPECT_TRUE(plat::SetCurrentDrive(drive));
+    if (const char drive = plat::DriveLetterOf(dir.text())) {
+        EXPECT_TRUE(plat::SetCurrentDrive(drive));
+    }
     EXPECT_TRUE(plat::SetCurrentDirectory(dir / "MAIN"));
     EXPECT_EQ(testfiles::ReadText("SYSPATHS.CFG"), "here");
     std::uint64_t size = 0;
