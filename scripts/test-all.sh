@@ -11,7 +11,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 # One Wine server for the whole run; every Wine start then costs far less.
 export WINEDEBUG=-all
 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
-wineserver -p
+wineserver -p 2>/dev/null || true  # one may be running already
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 
 status=0

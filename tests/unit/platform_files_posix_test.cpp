@@ -173,7 +173,9 @@ TEST(PlatformFilesPosix, WildcardListing) {
     for (const Case& c : cases) {
         std::string name;
         EXPECT_EQ(plat::FindFirstFile(dir / c.pattern, name), c.found) << c.pattern;
-        if (c.found) EXPECT_EQ(name, c.name) << c.pattern;
+        if (c.found) {
+            EXPECT_EQ(name, c.name) << c.pattern;
+        }
     }
 
     // Relative to the current directory, and from the root.
