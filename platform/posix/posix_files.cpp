@@ -193,19 +193,14 @@ bool GetFileSize(const std::string& path, std::uint64_t& size) {
 }
 
 bool CopyFile(const std::string& source, const std::string& target) {
-    std::string from, to;
-    if (!ToNativePath(source, from) || !ToNativePath(target, to)) return false;
+    std::string to;
+    if (!ToNativePath(target, to)) return false;
 
-    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = Fd(OpenFile(source, OpenMode::Read));  // never a directory
     if (in < 0) return false;
     struct stat src;
     if (fstat(in, &src) != 0) {
         CloseQuietly(in);
-        return false;
-    }
-    if (S_ISDIR(src.st_mode)) {
-        close(in);
-        errno = EISDIR;
         return false;
     }
     struct stat dst;
