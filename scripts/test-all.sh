@@ -11,8 +11,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 # One Wine server for the whole run; every Wine start then costs far less.
 export WINEDEBUG=-all
 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
-wineserver -p 2>/dev/null || true  # one may be running already
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+/usr/lib/wine/wineserver -p 2>/dev/null || true  # one may be running already
+trap '/usr/lib/wine/wineserver -k >/dev/null 2>&1 || true' EXIT
 
 status=0
 (cd "$top/build/windows" && ctest --output-on-failure) || status=1
