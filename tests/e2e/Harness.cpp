@@ -1,5 +1,6 @@
 #include "Harness.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -104,6 +105,26 @@ RunResult ReadResult(const fs::path& io, const std::string& name) {
     return result;
 }
 
+// Now and then, rarely and mostly under load, a Wine start fails before the
+// program runs: nothing printed, a non-zero status. Trindle itself never ends
+// so (its first act is the banner, its status always 0), so such a run is
+// started again, at most twice, and said on the test's standard error.
+bool NeverStarted(const RunResult& r, Program program) {
+    return UnderWine() && program != Program::Lister && r.out.empty() && r.status != 0;
+}
+
+void NoteRestart(const RunResult& r) {
+    std::fprintf(stderr, "note: a Wine start failed (status %d, stderr \"%s\"); started again\n", r.status,
+                 r.err.c_str());
+}
+
+RunResult RunOnce(const fs::path& cwd, const std::string& arguments,
+                  const std::map<std::string, std::string>& environment, Program program) {
+    testfiles::TempDir io;  // outputs stay out of the tree under test
+    std::system(RunCommand(cwd, arguments, environment, program, io.path(), "run").c_str());
+    return ReadResult(io.path(), "run");
+}
+
 }  // namespace
 
 bool ProgramKnown(Program program) {
@@ -113,9 +134,12 @@ bool ProgramKnown(Program program) {
 
 RunResult Run(const fs::path& cwd, const std::string& arguments,
               const std::map<std::string, std::string>& environment, Program program) {
-    testfiles::TempDir io;  // outputs stay out of the tree under test
-    std::system(RunCommand(cwd, arguments, environment, program, io.path(), "run").c_str());
-    return ReadResult(io.path(), "run");
+    RunResult result = RunOnce(cwd, arguments, environment, program);
+    for (int again = 0; again < 2 && NeverStarted(result, program); ++again) {
+        NoteRestart(result);
+        result = RunOnce(cwd, arguments, environment, program);
+    }
+    return result;
 }
 
 std::vector<RunResult> RunAllAtOnce(const fs::path& cwd, const std::vector<std::string>& arguments,
@@ -129,7 +153,13 @@ std::vector<RunResult> RunAllAtOnce(const fs::path& cwd, const std::vector<std::
     std::system(("sh " + ShellQuote((io.path() / "all.sh").string())).c_str());
 
     std::vector<RunResult> results;
-    for (std::size_t i = 0; i < arguments.size(); ++i) results.push_back(ReadResult(io.path(), std::to_string(i)));
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        results.push_back(ReadResult(io.path(), std::to_string(i)));
+        if (NeverStarted(results.back(), program)) {
+            NoteRestart(results.back());
+            results.back() = Run(cwd, arguments[i], {}, program);
+        }
+    }
     return results;
 }
 
