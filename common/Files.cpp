@@ -12,7 +12,7 @@ bool DirExists(const std::string& path) {
     // A pattern is never a directory, even when it matches some.
     if (p.empty() || HasWildcards(p)) return false;
     std::uint32_t attributes = 0;
-    return plat::GetFileAttributes(p, attributes) && (attributes & plat::kAttrDirectory) != 0;
+    return plat::PathAttributes(p, attributes) && (attributes & plat::kAttrDirectory) != 0;
 }
 
 bool FileExists(const std::string& path) {
@@ -20,10 +20,10 @@ bool FileExists(const std::string& path) {
     if (p.empty()) return false;
     if (!HasWildcards(p)) {
         std::uint32_t attributes = 0;
-        return plat::GetFileAttributes(p, attributes) && (attributes & plat::kAttrDirectory) == 0;
+        return plat::PathAttributes(p, attributes) && (attributes & plat::kAttrDirectory) == 0;
     }
     std::string first;
-    if (!plat::FindFirstFile(p, first)) return false;
+    if (!plat::FirstMatchingName(p, first)) return false;
     return first.find_first_not_of(' ') != std::string::npos;
 }
 
@@ -49,7 +49,7 @@ bool CopyFiles(const std::string& source, const std::string& destination, bool d
     const std::string from = TrimSpaces(source);
     const std::string to = TrimSpaces(destination);
     const std::string target = DirExists(to) ? to + "\\" + GetFileName(from) : to;
-    const bool copied = !from.empty() && !target.empty() && plat::CopyFile(from, target);
+    const bool copied = !from.empty() && !target.empty() && plat::CopyWholeFile(from, target);
     // Without a good copy the source is the only one left: it stays.
     if (copied && deleteSource) DeleteFile(from);
     return copied;
@@ -65,7 +65,7 @@ bool DeleteFile(const std::string& path) {
     // Emptied first: a file that then cannot be deleted is left empty.
     const plat::Handle h = plat::OpenFile(p, plat::OpenMode::Truncate);
     if (h != plat::kInvalidHandle) plat::CloseHandle(h);
-    return plat::DeleteFile(p);
+    return plat::RemoveFile(p);
 }
 
 }  // namespace modCommonFunctions

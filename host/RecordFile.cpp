@@ -47,7 +47,7 @@ HostFile OpenHostFile(const std::string& path, plat::OpenMode mode) {
     // A missing file reads as one without records. Anything that is there
     // but cannot be opened (a directory, no access) is a failure.
     std::uint32_t attributes = 0;
-    if (mode == plat::OpenMode::Read && !plat::GetFileAttributes(path, attributes))
+    if (mode == plat::OpenMode::Read && !plat::PathAttributes(path, attributes))
         return HostFile(plat::kInvalidHandle, path);
     Fail(reason, path);
 }

@@ -94,17 +94,17 @@ inline constexpr std::uint32_t kAttrHidden = 0x02;
 inline constexpr std::uint32_t kAttrSystem = 0x04;
 inline constexpr std::uint32_t kAttrDirectory = 0x10;
 inline constexpr std::uint32_t kAttrArchive = 0x20;
-bool GetFileAttributes(const std::string& path, std::uint32_t& attributes);
+bool PathAttributes(const std::string& path, std::uint32_t& attributes);
 
 // The first name (without directory) of a non-directory entry matching a
 // pattern with "*" and "?" in its last component; false when none matches.
-bool FindFirstFile(const std::string& pattern, std::string& name);
+bool FirstMatchingName(const std::string& pattern, std::string& name);
 
 bool GetFileSize(const std::string& path, std::uint64_t& size);
 
 // Whole-file copy; an existing target is replaced.
-bool CopyFile(const std::string& source, const std::string& target);
-bool DeleteFile(const std::string& path);
+bool CopyWholeFile(const std::string& source, const std::string& target);
+bool RemoveFile(const std::string& path);
 
 // True when both paths name one existing file.
 bool IsSameFile(const std::string& a, const std::string& b);
@@ -118,8 +118,8 @@ inline char DriveLetterOf(const std::string& path) {
     if (c >= 'A' && c <= 'Z') return c;
     return 0;
 }
-bool SetCurrentDrive(char letter);
-bool SetCurrentDirectory(const std::string& path);
+bool ChangeDrive(char letter);
+bool ChangeDirectory(const std::string& path);
 
 // ANSI code page case conversion (ASCII only on POSIX).
 std::string ToUpper(const std::string& text);

@@ -22,9 +22,9 @@ using namespace modCommonFunctions;
 // tree serves both the Windows and the POSIX build.
 void ChangeToDirectory(const std::string& directory) {
     RunSteps::ProbeFault("LoadCfg");
-    if (const char drive = plat::DriveLetterOf(directory); drive && !plat::SetCurrentDrive(drive))
+    if (const char drive = plat::DriveLetterOf(directory); drive && !plat::ChangeDrive(drive))
         throw std::runtime_error(plat::LastErrorText());
-    if (!plat::SetCurrentDirectory(directory)) throw std::runtime_error(plat::LastErrorText());
+    if (!plat::ChangeDirectory(directory)) throw std::runtime_error(plat::LastErrorText());
 }
 
 }  // namespace

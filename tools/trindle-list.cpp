@@ -255,7 +255,7 @@ int EnterMainDirectory(Output& out, const SysPathsCfg& paths) {
         return kNotFound;
     }
     const char drive = plat::DriveLetterOf(mainDir);
-    if ((drive != 0 && !plat::SetCurrentDrive(drive)) || !plat::SetCurrentDirectory(mainDir)) {
+    if ((drive != 0 && !plat::ChangeDrive(drive)) || !plat::ChangeDirectory(mainDir)) {
         out.Line("Cannot change to " + Shown(mainDir) + ": " + plat::LastErrorText());
         return kNotFound;
     }

@@ -126,7 +126,7 @@ bool SetFileLength(Handle h, std::uint64_t length) {
     return ftruncate(Fd(h), static_cast<off_t>(length)) == 0;
 }
 
-bool GetFileAttributes(const std::string& path, std::uint32_t& attributes) {
+bool PathAttributes(const std::string& path, std::uint32_t& attributes) {
     struct stat st;
     if (!StatPath(path, st)) return false;
     // No hidden or system bits here: a dot-file is an ordinary file.
@@ -137,7 +137,7 @@ bool GetFileAttributes(const std::string& path, std::uint32_t& attributes) {
     return true;
 }
 
-bool FindFirstFile(const std::string& pattern, std::string& name) {
+bool FirstMatchingName(const std::string& pattern, std::string& name) {
     const std::size_t cut = pattern.find_last_of("\\/");
     std::string directory, last;
     if (cut != std::string::npos) {
@@ -192,7 +192,7 @@ bool GetFileSize(const std::string& path, std::uint64_t& size) {
     return true;
 }
 
-bool CopyFile(const std::string& source, const std::string& target) {
+bool CopyWholeFile(const std::string& source, const std::string& target) {
     std::string to;
     if (!ToNativePath(target, to)) return false;
 
@@ -256,7 +256,7 @@ bool CopyFile(const std::string& source, const std::string& target) {
     return ok;
 }
 
-bool DeleteFile(const std::string& path) {
+bool RemoveFile(const std::string& path) {
     std::string native;
     if (!ToNativePath(path, native)) return false;
     struct stat st;
@@ -279,9 +279,9 @@ bool IsSameFile(const std::string& a, const std::string& b) {
 
 // Every drive's paths count from its own root here, so there is no current
 // drive to change.
-bool SetCurrentDrive(char) { return true; }
+bool ChangeDrive(char) { return true; }
 
-bool SetCurrentDirectory(const std::string& path) {
+bool ChangeDirectory(const std::string& path) {
     std::string native;
     return ToNativePath(path, native) && chdir(native.c_str()) == 0;
 }

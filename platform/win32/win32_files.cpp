@@ -3,13 +3,6 @@
 #define NOMINMAX
 #include <windows.h>
 
-// <windows.h> maps these names to their A/W forms; ours are plain functions.
-#undef GetFileAttributes
-#undef FindFirstFile
-#undef CopyFile
-#undef DeleteFile
-#undef SetCurrentDirectory
-
 #include <algorithm>
 
 #include "platform/platform.h"
@@ -137,7 +130,7 @@ bool SetFileLength(Handle h, std::uint64_t length) {
     return SetFilePointerEx(ToHandle(h), end, nullptr, FILE_BEGIN) && SetEndOfFile(ToHandle(h));
 }
 
-bool GetFileAttributes(const std::string& path, std::uint32_t& attributes) {
+bool PathAttributes(const std::string& path, std::uint32_t& attributes) {
     if (!IsWholePath(path)) return false;
     const DWORD a = GetFileAttributesA(path.c_str());
     if (a == INVALID_FILE_ATTRIBUTES) return false;
@@ -145,7 +138,7 @@ bool GetFileAttributes(const std::string& path, std::uint32_t& attributes) {
     return true;
 }
 
-bool FindFirstFile(const std::string& pattern, std::string& name) {
+bool FirstMatchingName(const std::string& pattern, std::string& name) {
     if (!IsWholePath(pattern)) return false;
     WIN32_FIND_DATAA found{};
     HANDLE search = FindFirstFileA(pattern.c_str(), &found);
@@ -180,12 +173,12 @@ bool GetFileSize(const std::string& path, std::uint64_t& size) {
     return true;
 }
 
-bool CopyFile(const std::string& source, const std::string& target) {
+bool CopyWholeFile(const std::string& source, const std::string& target) {
     if (!IsWholePath(source) || !IsWholePath(target) || IsReadOnlyFile(target)) return false;
     return CopyFileA(source.c_str(), target.c_str(), FALSE) != 0;
 }
 
-bool DeleteFile(const std::string& path) { return IsWholePath(path) && DeleteFileA(path.c_str()) != 0; }
+bool RemoveFile(const std::string& path) { return IsWholePath(path) && DeleteFileA(path.c_str()) != 0; }
 
 bool IsSameFile(const std::string& a, const std::string& b) {
     BY_HANDLE_FILE_INFORMATION ia{}, ib{};
@@ -202,13 +195,13 @@ bool IsSameFile(const std::string& a, const std::string& b) {
            ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
-bool SetCurrentDrive(char letter) {
+bool ChangeDrive(char letter) {
     // "X:" alone selects the drive and its own current directory.
     const char drive[3] = {letter, ':', '\0'};
     return SetCurrentDirectoryA(drive) != 0;
 }
 
-bool SetCurrentDirectory(const std::string& path) {
+bool ChangeDirectory(const std::string& path) {
     return IsWholePath(path) && SetCurrentDirectoryA(path.c_str()) != 0;
 }
 

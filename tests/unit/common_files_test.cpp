@@ -21,7 +21,7 @@ void MakeHidden(const std::string& path) {
 #ifdef _WIN32
     ASSERT_TRUE(SetFileAttributesA(path.c_str(), plat::kAttrHidden));
     std::uint32_t attributes = 0;
-    ASSERT_TRUE(plat::GetFileAttributes(path, attributes));
+    ASSERT_TRUE(plat::PathAttributes(path, attributes));
     ASSERT_TRUE(attributes & plat::kAttrHidden) << "the hidden case would test nothing";
 #else
     (void)path;  // a POSIX file system has no hidden files

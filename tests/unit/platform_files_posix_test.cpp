@@ -101,14 +101,14 @@ TEST(PlatformFilesPosix, DrivesRootedAndMixedCasePaths) {
     EXPECT_TRUE(modCommonFunctions::DirExists("Q:\\bbs\\data\\"));
     EXPECT_FALSE(modCommonFunctions::DirExists("R:\\"));
     EXPECT_TRUE(modCommonFunctions::FileExists("Q:\\BBS\\DATA\\USERF*.DA?"));
-    EXPECT_TRUE(plat::SetCurrentDrive('Q'));
-    EXPECT_TRUE(plat::SetCurrentDrive('R')) << "changing the drive is no business of POSIX";
+    EXPECT_TRUE(plat::ChangeDrive('Q'));
+    EXPECT_TRUE(plat::ChangeDrive('R')) << "changing the drive is no business of POSIX";
     EXPECT_TRUE(plat::IsSameFile("Q:\\BBS\\DATA\\USERFILE.DAT", rooted + "\\Bbs\\Data\\UserFile.dat"));
 
     // Nothing is ever created for a missing drive, not even in the current
     // directory under a name like "R:".
     EXPECT_EQ(plat::OpenFile("R:\\NEW.DAT", plat::OpenMode::Write), plat::kInvalidHandle);
-    EXPECT_FALSE(plat::CopyFile("Q:\\BBS\\AB.TXT", "R:\\AB.TXT"));
+    EXPECT_FALSE(plat::CopyWholeFile("Q:\\BBS\\AB.TXT", "R:\\AB.TXT"));
     EXPECT_FALSE(testfiles::Exists("R:"));
 }
 
@@ -172,7 +172,7 @@ TEST(PlatformFilesPosix, WildcardListing) {
     };
     for (const Case& c : cases) {
         std::string name;
-        EXPECT_EQ(plat::FindFirstFile(dir / c.pattern, name), c.found) << c.pattern;
+        EXPECT_EQ(plat::FirstMatchingName(dir / c.pattern, name), c.found) << c.pattern;
         if (c.found) {
             EXPECT_EQ(name, c.name) << c.pattern;
         }
@@ -180,9 +180,9 @@ TEST(PlatformFilesPosix, WildcardListing) {
 
     // Relative to the current directory, and from the root.
     const fs::path start = fs::current_path();
-    ASSERT_TRUE(plat::SetCurrentDirectory(Rooted(dir.path())));
+    ASSERT_TRUE(plat::ChangeDirectory(Rooted(dir.path())));
     std::string name;
-    EXPECT_TRUE(plat::FindFirstFile("in\\*.Zip", name));
+    EXPECT_TRUE(plat::FirstMatchingName("in\\*.Zip", name));
     EXPECT_TRUE(modCommonFunctions::FileExists("IN\\A.ZIP"));
     EXPECT_EQ(modCommonFunctions::GetFileSize("in\\readme"), 1);
     fs::current_path(start);
@@ -195,12 +195,12 @@ TEST(PlatformFilesPosix, ReadOnlyIsTheOwnerWriteBit) {
     chmod((dir.path() / "RO.DAT").c_str(), 0444);
 
     std::uint32_t attributes = 0;
-    ASSERT_TRUE(plat::GetFileAttributes(dir / "RO.DAT", attributes));
+    ASSERT_TRUE(plat::PathAttributes(dir / "RO.DAT", attributes));
     EXPECT_EQ(attributes, plat::kAttrReadOnly | plat::kAttrArchive);
     // Refused even to root, as Windows refuses everyone.
     EXPECT_EQ(plat::OpenFile(dir / "RO.DAT", plat::OpenMode::Write), plat::kInvalidHandle);
-    EXPECT_FALSE(plat::CopyFile(dir / "SRC.DAT", dir / "RO.DAT"));
-    EXPECT_FALSE(plat::DeleteFile(dir / "RO.DAT"));
+    EXPECT_FALSE(plat::CopyWholeFile(dir / "SRC.DAT", dir / "RO.DAT"));
+    EXPECT_FALSE(plat::RemoveFile(dir / "RO.DAT"));
     EXPECT_EQ(testfiles::ReadText(dir.path() / "RO.DAT"), "keep");
     const plat::Handle reader = plat::OpenFile(dir / "RO.DAT", plat::OpenMode::Read);
     EXPECT_NE(reader, plat::kInvalidHandle);
@@ -208,7 +208,7 @@ TEST(PlatformFilesPosix, ReadOnlyIsTheOwnerWriteBit) {
 
     // A copy takes the permission bits along.
     chmod((dir.path() / "SRC.DAT").c_str(), 0750);
-    EXPECT_TRUE(plat::CopyFile(dir / "SRC.DAT", dir / "COPY.DAT"));
+    EXPECT_TRUE(plat::CopyWholeFile(dir / "SRC.DAT", dir / "COPY.DAT"));
     struct stat st {};
     ASSERT_EQ(stat((dir.path() / "COPY.DAT").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0750u);

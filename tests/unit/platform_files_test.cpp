@@ -101,16 +101,16 @@ TEST(PlatformFiles, AttributesSizesAndListing) {
     fs::create_directory(dir.path() / "0.ZIP");  // sorts first, but is a directory
 
     std::uint32_t attributes = 0;
-    EXPECT_TRUE(plat::GetFileAttributes(dir.text(), attributes));
+    EXPECT_TRUE(plat::PathAttributes(dir.text(), attributes));
     EXPECT_TRUE(attributes & plat::kAttrDirectory);
-    EXPECT_TRUE(plat::GetFileAttributes(dir / "A.ZIP", attributes));
+    EXPECT_TRUE(plat::PathAttributes(dir / "A.ZIP", attributes));
     EXPECT_FALSE(attributes & (plat::kAttrDirectory | plat::kAttrReadOnly));
     fs::permissions(dir.path() / "A.ZIP", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    EXPECT_TRUE(plat::GetFileAttributes(dir / "A.ZIP", attributes));
+    EXPECT_TRUE(plat::PathAttributes(dir / "A.ZIP", attributes));
     EXPECT_TRUE(attributes & plat::kAttrReadOnly);
     fs::permissions(dir.path() / "A.ZIP", fs::perms::owner_write, fs::perm_options::add);
-    EXPECT_FALSE(plat::GetFileAttributes(dir / "MISSING.ZIP", attributes));
+    EXPECT_FALSE(plat::PathAttributes(dir / "MISSING.ZIP", attributes));
 
     std::uint64_t size = 0;
     EXPECT_TRUE(plat::GetFileSize(dir / "B.ZIP", size));
@@ -119,12 +119,12 @@ TEST(PlatformFiles, AttributesSizesAndListing) {
     EXPECT_FALSE(plat::GetFileSize(dir / "MISSING.ZIP", size));
 
     std::string name;
-    EXPECT_TRUE(plat::FindFirstFile(dir / "?.ZIP", name));
+    EXPECT_TRUE(plat::FirstMatchingName(dir / "?.ZIP", name));
     EXPECT_TRUE(name == "A.ZIP" || name == "B.ZIP") << name;  // a name, never the directory
-    EXPECT_TRUE(plat::FindFirstFile(dir / "B*", name));
+    EXPECT_TRUE(plat::FirstMatchingName(dir / "B*", name));
     EXPECT_EQ(name, "B.ZIP");
-    EXPECT_FALSE(plat::FindFirstFile(dir / "0*", name));
-    EXPECT_FALSE(plat::FindFirstFile(dir / "C*", name));
+    EXPECT_FALSE(plat::FirstMatchingName(dir / "0*", name));
+    EXPECT_FALSE(plat::FirstMatchingName(dir / "C*", name));
 }
 
 TEST(PlatformFiles, CopyKeepsBytesAndTime) {
@@ -136,15 +136,15 @@ TEST(PlatformFiles, CopyKeepsBytesAndTime) {
     fs::last_write_time(dir.path() / "SRC.BIN", stamp);
     testfiles::WriteFile(dir.path() / "DST.BIN", std::string(5 * 1024 * 1024, 'x'));
 
-    EXPECT_TRUE(plat::CopyFile(dir / "SRC.BIN", dir / "DST.BIN"));
+    EXPECT_TRUE(plat::CopyWholeFile(dir / "SRC.BIN", dir / "DST.BIN"));
     EXPECT_EQ(testfiles::ReadText(dir.path() / "DST.BIN"), bytes);
     const auto copied = fs::last_write_time(dir.path() / "DST.BIN");
     EXPECT_LT(std::chrono::abs(copied - stamp), std::chrono::seconds(2));
 
-    EXPECT_FALSE(plat::CopyFile(dir / "NONE.BIN", dir / "NEW.BIN"));
+    EXPECT_FALSE(plat::CopyWholeFile(dir / "NONE.BIN", dir / "NEW.BIN"));
     EXPECT_FALSE(testfiles::Exists(dir.path() / "NEW.BIN"));
-    EXPECT_FALSE(plat::CopyFile(dir.text(), dir / "NEW.BIN")) << "a directory is no file to copy";
-    EXPECT_FALSE(plat::CopyFile(dir / "SRC.BIN", dir.text())) << "onto a directory";
+    EXPECT_FALSE(plat::CopyWholeFile(dir.text(), dir / "NEW.BIN")) << "a directory is no file to copy";
+    EXPECT_FALSE(plat::CopyWholeFile(dir / "SRC.BIN", dir.text())) << "onto a directory";
 }
 
 TEST(PlatformFiles, IsSameFile) {
@@ -171,10 +171,10 @@ TEST(PlatformFiles, DeleteFile) {
     testfiles::TempDir dir;
     testfiles::WriteFile(dir.path() / "X.DAT", "x");
     fs::create_directory(dir.path() / "D");
-    EXPECT_TRUE(plat::DeleteFile(dir / "X.DAT"));
+    EXPECT_TRUE(plat::RemoveFile(dir / "X.DAT"));
     EXPECT_FALSE(testfiles::Exists(dir.path() / "X.DAT"));
-    EXPECT_FALSE(plat::DeleteFile(dir / "X.DAT"));
-    EXPECT_FALSE(plat::DeleteFile(dir / "D"));
+    EXPECT_FALSE(plat::RemoveFile(dir / "X.DAT"));
+    EXPECT_FALSE(plat::RemoveFile(dir / "D"));
     EXPECT_TRUE(testfiles::Exists(dir.path() / "D"));
 }
 
@@ -193,14 +193,14 @@ TEST(PlatformFiles, DrivesDirectoriesAndCase) {
     testfiles::WriteFile(dir.path() / "Main" / "SYSPATHS.CFG", "here");
     const fs::path start = fs::current_path();
     if (const char drive = plat::DriveLetterOf(dir.text())) {
-        EXPECT_TRUE(plat::SetCurrentDrive(drive));
+        EXPECT_TRUE(plat::ChangeDrive(drive));
     }
-    EXPECT_TRUE(plat::SetCurrentDirectory(dir / "MAIN"));
+    EXPECT_TRUE(plat::ChangeDirectory(dir / "MAIN"));
     EXPECT_EQ(testfiles::ReadText("SYSPATHS.CFG"), "here");
     std::uint64_t size = 0;
     EXPECT_TRUE(plat::GetFileSize("SYSPATHS.CFG", size));
     EXPECT_EQ(size, 4u);
-    EXPECT_FALSE(plat::SetCurrentDirectory(dir / "NOWHERE"));
+    EXPECT_FALSE(plat::ChangeDirectory(dir / "NOWHERE"));
     fs::current_path(start);
 
     EXPECT_EQ(plat::ToUpper("newfile.zip 1-z"), "NEWFILE.ZIP 1-Z");
@@ -219,10 +219,10 @@ TEST(PlatformFiles, PathWithNulNamesNothing) {
     std::string name;
     EXPECT_EQ(plat::OpenFile(cut, plat::OpenMode::Write), plat::kInvalidHandle);
     EXPECT_EQ(plat::OpenFile(cut, plat::OpenMode::Read), plat::kInvalidHandle);
-    EXPECT_FALSE(plat::GetFileAttributes(cut, attributes));
+    EXPECT_FALSE(plat::PathAttributes(cut, attributes));
     EXPECT_FALSE(plat::GetFileSize(cut, size));
-    EXPECT_FALSE(plat::FindFirstFile(dir / std::string("USER*\0X", 7), name));
-    EXPECT_FALSE(plat::CopyFile(dir / "USERFILE.DAT", cut));
-    EXPECT_FALSE(plat::DeleteFile(cut));
+    EXPECT_FALSE(plat::FirstMatchingName(dir / std::string("USER*\0X", 7), name));
+    EXPECT_FALSE(plat::CopyWholeFile(dir / "USERFILE.DAT", cut));
+    EXPECT_FALSE(plat::RemoveFile(cut));
     EXPECT_EQ(testfiles::ReadText(dir.path() / "USERFILE.DAT"), "data");
 }
