@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The release packages: builds the Debian package and the Windows ZIP from
 # the two builds, then looks inside them as a sysop would find them: what
-# they hold, that the installed programs run, that the Windows programs carry
-# their version resources, and that the manual pages render cleanly and tell
-# every message the program prints.
+# they hold, that the checksums beside them verify, that Debian's lintian
+# finds no error or warning, that the installed programs run, that the
+# Windows programs carry their version resources, that the ZIP's FILE_ID.DIZ
+# keeps to what BBS file lists show, and that the manual pages render
+# cleanly and tell every message the program prints.
 #
 # The build directories default to the ones scripts/build.sh makes; set
 # TRINDLE_LINUX_BUILD_DIR / TRINDLE_WINDOWS_BUILD_DIR to check others.
@@ -47,6 +49,21 @@ done
 deb=$linux/packages/trindle_${version}_amd64.deb
 zip=$windows/packages/trindle-${version}-win64.zip
 
+# ------------------------------------------------------------------ checksums
+# The package target writes SHA256SUMS beside the packages; it must name the
+# package and verify as a downloader would check it.
+for package in "$deb" "$zip"; do
+  dir=$(dirname "$package"); name=$(basename "$package")
+  if [ ! -f "$dir/SHA256SUMS" ]; then fail "no SHA256SUMS beside $name"; continue; fi
+  awk '{sub(/^\*/, "", $2); print $2}' "$dir/SHA256SUMS" | grep -qxF -- "$name" &&
+    pass "SHA256SUMS lists $name" || fail "SHA256SUMS in $dir does not list $name"
+  if (cd "$dir" && sha256sum --strict -c SHA256SUMS >"$work/sums.out" 2>&1); then
+    pass "SHA256SUMS verifies beside $name"
+  else
+    fail "sha256sum -c SHA256SUMS beside $name"; sed 's/^/    /' "$work/sums.out"
+  fi
+done
+
 # ------------------------------------------------------------------ Debian
 if [ -f "$deb" ]; then
   fields=$(for f in Package Version Architecture Section Priority; do
@@ -62,7 +79,25 @@ Priority: optional" "$fields"
   [[ "$(dpkg-deb -f "$deb" Maintainer)" == *"<"*"@"*">" ]] && pass "deb maintainer" || fail "deb maintainer"
   [ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 1 ] && pass "deb description" || fail "deb long description"
 
+  # Debian's own checker: no error and no warning, and no override of the
+  # package may hide one.
+  if ! command -v lintian >/dev/null; then
+    fail "lintian is not installed (scripts/setup.sh installs it)"
+  else
+    lintian --no-override --fail-on error,warning "$deb" >"$work/lintian.out" 2>"$work/lintian.err"
+    status=$?
+    tags=$(grep -E '^[EW]: ' "$work/lintian.out")
+    if [ "$status" -eq 0 ] && [ -z "$tags" ]; then
+      pass "lintian: no error or warning"
+    else
+      fail "lintian (exit $status):"
+      { [ -n "$tags" ] && printf '%s\n' "$tags" ||
+          grep -v 'running with root privileges' "$work/lintian.err"; } | sed 's/^/    /'
+    fi
+  fi
+
   expected_files="./usr/bin/trindle
+./usr/share/doc/trindle/changelog.gz
 ./usr/share/doc/trindle/copyright
 ./usr/share/doc/trindle/guide.md.gz
 ./usr/share/man/man1/trindle.1.gz"
@@ -94,13 +129,18 @@ Trindle v$version
   done
   gzip -dc "$root/usr/share/doc/trindle/guide.md.gz" | cmp -s - "$top/docs/guide.md" &&
     pass "installed guide" || fail "installed guide differs from docs/guide.md"
+  # The changelog's entry is the package's own version, as dpkg reads it.
+  gzip -dc "$root/usr/share/doc/trindle/changelog.gz" >"$work/changelog" 2>/dev/null
+  expect_same "changelog entry" "trindle $version" \
+    "$(dpkg-parsechangelog -l "$work/changelog" -S Source 2>&1) $(dpkg-parsechangelog -l "$work/changelog" -S Version 2>&1)"
 else
   fail "no Debian package at $deb"
 fi
 
 # ------------------------------------------------------------------ Windows
 if [ -f "$zip" ]; then
-  expected_names="LICENSE.txt
+  expected_names="FILE_ID.DIZ
+LICENSE.txt
 README.txt
 trindle.exe"
   $has_lister && expected_names+=$'\ntrindle-list.exe'
@@ -116,6 +156,34 @@ trindle.exe"
   done
   grep -q "$version" "$work/zip/README.txt" && pass "README.txt names the version" ||
     fail "README.txt does not name version $version"
+
+  # FILE_ID.DIZ, as BBS file lists show it: at most 10 lines of at most 45
+  # characters, printable ASCII, every line ended by CR LF; it names the
+  # program, its version and the platforms.
+  diz=$work/zip/FILE_ID.DIZ
+  if [ -f "$diz" ]; then
+    lines=$(tr -cd '\n' <"$diz" | wc -c)
+    [ "$lines" -ge 1 ] && [ "$lines" -le 10 ] && pass "FILE_ID.DIZ has $lines lines (at most 10)" ||
+      fail "FILE_ID.DIZ has $lines lines, not 1 to 10"
+    long=$(tr -d '\r' <"$diz" | LC_ALL=C awk 'length($0) > 45 {printf "line %d: %d characters\n", NR, length($0)}')
+    [ -z "$long" ] && pass "FILE_ID.DIZ lines are at most 45 characters" ||
+      { fail "FILE_ID.DIZ lines longer than 45 characters:"; sed 's/^/    /' <<<"$long"; }
+    other=$(LC_ALL=C tr -d '\040-\176\r\n' <"$diz" | wc -c)
+    [ "$other" -eq 0 ] && pass "FILE_ID.DIZ is printable ASCII" ||
+      fail "FILE_ID.DIZ holds $other bytes that are not printable ASCII"
+    crs=$(tr -cd '\r' <"$diz" | wc -c); crlfs=$(grep -c $'\r$' "$diz")
+    [ "$crs" -eq "$lines" ] && [ "$crlfs" -eq "$lines" ] && [ "$(tail -c 2 "$diz" | od -An -c | tr -d ' ')" = '\r\n' ] &&
+      pass "FILE_ID.DIZ ends every line with CR LF" ||
+      fail "FILE_ID.DIZ: $lines line ends, $crlfs of them CR LF, $crs CRs, last line ended: $(tail -c 2 "$diz" | od -An -c)"
+    unnamed=""
+    for word in Trindle "$version" Windows Linux; do
+      grep -qF -- "$word" "$diz" || unnamed+=" $word"
+    done
+    [ -z "$unnamed" ] && pass "FILE_ID.DIZ names Trindle, $version and the platforms" ||
+      fail "FILE_ID.DIZ does not name:$unnamed"
+  else
+    fail "no FILE_ID.DIZ in the root of the ZIP"
+  fi
 
   # The version resources as the system reads them for the file properties.
   info=$windows/packaging/trindle_version_info.exe
