@@ -1,7 +1,11 @@
 // The option getter works on the raw command-line text, not on an argument
 // vector, so that "/DESC=two words" needs no quotes and a value runs until
 // the next " /".
-#include "common/modCommonFunctions.h"
+#include "common/CmdArg.h"
+
+#include <vector>
+
+#include "common/Text.h"
 #include "platform/platform.h"
 
 namespace modCommonFunctions {
@@ -26,8 +30,7 @@ std::string TrimLeadingSpaces(const std::string& text) {
 
 }  // namespace
 
-std::string GetCmdArg(const std::string& argumentText, const std::string& name, bool firstWordOnly,
-                      bool noDefault) {
+std::string GetCmdArg(const std::string& argumentText, const std::string& name, bool noDefault) {
     const std::string line = " " + TrimSpaces(argumentText);
     std::string key = plat::ToUpper(TrimSpaces(name));
     if (!key.empty() && key.front() == '/') key.erase(0, 1);
@@ -60,7 +63,6 @@ std::string GetCmdArg(const std::string& argumentText, const std::string& name, 
         const std::size_t closing = result.find('"');
         if (closing != std::string::npos) result.erase(closing);
     }
-    if (firstWordOnly) result = TrimSpaces(result.substr(0, result.find(' ')));
     return result;
 }
 

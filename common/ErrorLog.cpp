@@ -1,8 +1,11 @@
 // The host's shared error log and the byte-wise appends that also store an
 // entry's description text.
+#include "common/ErrorLog.h"
+
+#include "common/DateTime.h"
+#include "common/FileError.h"
 #include "common/Program.h"
-#include "common/modCommonFunctions.h"
-#include "common/modDateFunctions.h"
+#include "common/Text.h"
 #include "platform/platform.h"
 
 namespace modCommonFunctions {
@@ -12,19 +15,29 @@ bool LogError(const std::string& procedure, const std::string& version, const st
     const std::string line = modDateFunctions::FormatLogTime(modDateFunctions::Now()) + " " +
                              TrimSpaces(ProgramName) + " v" + version + "  " + TrimSpaces(module) + " " +
                              TrimSpaces(procedure) + " - " + TrimSpaces(description);
-    return WriteToFile(TrimSpaces(logFile), line, false);
+    try {
+        WriteToFile(TrimSpaces(logFile), line, false);
+        return true;
+    } catch (const FileError&) {
+        return false;
+    }
 }
 
-bool WriteToFile(const std::string& path, const std::string& text, bool noNewLine) {
-    const plat::Handle file = plat::OpenFile(TrimSpaces(path), plat::OpenMode::Write);
-    if (file == plat::kInvalidHandle) return false;
+void WriteToFile(const std::string& path, const std::string& text, bool noNewLine) {
+    const std::string p = TrimSpaces(path);
+    const plat::Handle file = plat::OpenFile(p, plat::OpenMode::Write);
+    if (file == plat::kInvalidHandle) throw SystemFileError(p);
     const std::string bytes = noNewLine ? text : text + "\r\n";
     // The end is read right before the one write, so that a line lands after
     // whatever another program appended a moment earlier.
     std::uint64_t end = 0;
     const bool written = plat::FileLength(file, end) && plat::WriteAt(file, end, bytes.data(), bytes.size());
+    if (!written) {
+        const FileError failure = SystemFileError(p);
+        plat::CloseHandle(file);
+        throw failure;
+    }
     plat::CloseHandle(file);
-    return written;
 }
 
 }  // namespace modCommonFunctions

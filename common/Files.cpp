@@ -1,6 +1,9 @@
+#include "common/Files.h"
+
 #include <limits>
 
-#include "common/modCommonFunctions.h"
+#include "common/FileError.h"
+#include "common/Text.h"
 #include "platform/platform.h"
 
 namespace modCommonFunctions {
@@ -45,27 +48,31 @@ std::string GetFileName(const std::string& path) {
     return cut == std::string::npos ? p : p.substr(cut + 1);
 }
 
-bool CopyFiles(const std::string& source, const std::string& destination, bool deleteSource) {
+void CopyFiles(const std::string& source, const std::string& destination) {
     const std::string from = TrimSpaces(source);
     const std::string to = TrimSpaces(destination);
     const std::string target = DirExists(to) ? to + "\\" + GetFileName(from) : to;
-    const bool copied = !from.empty() && !target.empty() && plat::CopyWholeFile(from, target);
+    if (from.empty() || target.empty()) throw FileError("No file to copy (" + from + " to " + target + ")");
+    if (!plat::CopyWholeFile(from, target)) throw SystemFileError(target);
+}
+
+void MoveFiles(const std::string& source, const std::string& destination) {
     // Without a good copy the source is the only one left: it stays.
-    if (copied && deleteSource) DeleteFile(from);
-    return copied;
+    CopyFiles(source, destination);
+    try {
+        DeleteFile(source);
+    } catch (const FileError&) {
+        // The copy is in place, which is what the move was for.
+    }
 }
 
-bool MoveFiles(const std::string& source, const std::string& destination) {
-    return CopyFiles(source, destination, true);
-}
-
-bool DeleteFile(const std::string& path) {
+void DeleteFile(const std::string& path) {
     const std::string p = TrimSpaces(path);
-    if (!FileExists(p)) return true;
+    if (!FileExists(p)) return;
     // Emptied first: a file that then cannot be deleted is left empty.
     const plat::Handle h = plat::OpenFile(p, plat::OpenMode::Truncate);
     if (h != plat::kInvalidHandle) plat::CloseHandle(h);
-    return plat::RemoveFile(p);
+    if (!plat::RemoveFile(p)) throw SystemFileError(p);
 }
 
 }  // namespace modCommonFunctions

@@ -1,16 +1,20 @@
+#include "common/KeyValue.h"
+
 #include <algorithm>
 
-#include "common/modCommonFunctions.h"
+#include "common/FileError.h"
+#include "common/Files.h"
+#include "common/Text.h"
 #include "platform/platform.h"
 
 namespace modCommonFunctions {
 
 namespace {
 
-// The whole file as bytes; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::string& text) {
+// The whole file as bytes.
+std::string ReadWholeFile(const std::string& path) {
     const plat::Handle h = plat::OpenFile(path, plat::OpenMode::Read);
-    if (h == plat::kInvalidHandle) return false;
+    if (h == plat::kInvalidHandle) throw SystemFileError(path);
     std::uint64_t length = 0;
     bool ok = plat::FileLength(h, length);
     std::string bytes;
@@ -29,14 +33,18 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
             if (got == 0) break;  // the file shrank meanwhile
         }
     }
+    if (!ok) {
+        const FileError failure = SystemFileError(path);
+        plat::CloseHandle(h);
+        throw failure;
+    }
     plat::CloseHandle(h);
-    if (ok) text = std::move(bytes);
-    return ok;
+    return bytes;
 }
 
 }  // namespace
 
-bool SplitText(const std::string& delimiter, const std::string& text, TextList& parts, std::int32_t limit,
+void SplitText(const std::string& delimiter, const std::string& text, TextList& parts, std::int32_t limit,
                std::int32_t minimumCount) {
     TextList pieces;
     if (!text.empty()) {
@@ -56,22 +64,26 @@ bool SplitText(const std::string& delimiter, const std::string& text, TextList& 
     if (minimumCount > 0) count = std::max(count, static_cast<std::size_t>(minimumCount));
     parts.assign(count + 1, std::string());
     std::move(pieces.begin(), pieces.end(), parts.begin() + 1);
-    return true;
 }
 
-bool ReadTextLines(const std::string& path, TextList& lines) {
+TextList ReadTextLines(const std::string& path) {
     const std::string p = TrimSpaces(path);
-    lines.assign(1, std::string());
-    std::string text;
-    if (!FileExists(p) || !ReadWholeFile(p, text)) return false;
-    return SplitText("\r\n", text, lines, 0, 0);
+    if (!FileExists(p)) throw FileError("File not found (" + p + ")");
+    TextList lines;
+    SplitText("\r\n", ReadWholeFile(p), lines, 0, 0);
+    return lines;
 }
 
 std::string GetKeyValue(const std::string& key, const std::string& path) {
     const std::string wanted = plat::ToUpper(TrimSpaces(key));
     const std::string p = TrimSpaces(path);
+    if (!FileExists(p)) return std::string();
     TextList lines;
-    if (!FileExists(p) || !ReadTextLines(p, lines)) return std::string();
+    try {
+        lines = ReadTextLines(p);
+    } catch (const FileError&) {
+        return std::string();  // a setting that cannot be read is not set
+    }
     TextList parts;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         SplitText("=", lines[i], parts, 2, 2);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "common/Version.h"  // generated: ProgramVersion
+
 inline const std::string ProgramName = "Trindle";
-inline const std::string ProgramVersion = "1.7.130628";
 inline const std::string ErrorLogFile = "Z32ERROR.LOG";

@@ -1,4 +1,4 @@
-#include "common/modCommonFunctions.h"
+#include "common/Text.h"
 
 namespace modCommonFunctions {
 

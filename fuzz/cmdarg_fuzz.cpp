@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/modCommonFunctions.h"
+#include "common/CmdArg.h"
 
 namespace {
 const char* const kNames[] = {"/FILE", "/DB", "/DESC", "/FROM", "/MOVE", "/M", "/VER", "/VERSION", "/?", "", "/", "=", " /X "};
@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t choice = data[0];
     const std::string arguments(reinterpret_cast<const char*>(data + 1), size - 1);
     const std::string name = kNames[choice % (sizeof kNames / sizeof *kNames)];
-    const bool firstWordOnly = choice & 0x40, noDefault = choice & 0x80;
-    const std::string value = modCommonFunctions::GetCmdArg(arguments, name, firstWordOnly, noDefault);
+    const bool noDefault = choice & 0x80;
+    const std::string value = modCommonFunctions::GetCmdArg(arguments, name, noDefault);
     // What the callers rely on: without quotes, a value never carries outer
     // spaces; and a value is never longer than the text it came from.
     if (arguments.find('"') == std::string::npos && !value.empty() && (value.front() == ' ' || value.back() == ' '))

@@ -10,8 +10,14 @@
 #include <string>
 #include <unistd.h>
 
-#include "common/modCommonFunctions.h"
-#include "host/modZolt.h"
+#include "common/FileError.h"
+#include "host/Counters.h"
+#include "host/Databases.h"
+#include "host/FileDatabase.h"
+#include "host/HostPaths.h"
+#include "host/NetSettings.h"
+#include "host/SysPaths.h"
+#include "host/Users.h"
 
 namespace {
 
@@ -25,13 +31,24 @@ const std::string& Dir() {
     static const std::string dir = [] {
         char name[] = "/tmp/trfuzzhfXXXXXX";
         if (!mkdtemp(name)) std::abort();
-        // The accessors log into the current directory.
+        // The system paths are read from, and logged into, the current
+        // directory.
         if (chdir(name) != 0) std::abort();
         static const std::string made = name;
         std::atexit([] { std::filesystem::remove_all(made); });
         return made;
     }();
     return dir;
+}
+
+// Runs one accessor. FileError is how an accessor answers a file it cannot
+// use; any other exception escapes and is a finding.
+template <class Work>
+void Tolerating(Work&& work) {
+    try {
+        work();
+    } catch (const FileError&) {
+    }
 }
 
 void Write(const std::string& name, const std::string& bytes) {
@@ -59,20 +76,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Write(file, bytes);
 
     const ZoltTypes::SysPathsCfg paths = Paths();
-    std::int16_t status = 0;
     if (file == "SYSPATHS.CFG") {
         // A fuzzed file names fuzzed directories: only the reader runs.
-        (void)modZolt::GetSysPathsCfg(status);
+        Tolerating([] {
+            ZoltTypes::SysPathsCfg record;
+            modZolt::ReadSysPathsCfg(record);
+            modZolt::WriteSysPathsBackup(record);
+        });
         unlink((Dir() + "/SYSPATHS.BAK").c_str());
     } else if (file == "USERFILE.IDX" || file == "USERFILE.DAT") {
-        const std::int32_t found = modZolt::FindHandle(paths, "SysOp", status);
+        std::int32_t found = 0;
+        Tolerating([&] { found = modZolt::FindHandle(paths, "SysOp"); });
         const std::int32_t count = modZolt::GetUserCount(paths);
         if (count < 0) std::abort();
-        (void)modZolt::GetUser(paths, found, status);
-        (void)modZolt::GetUser(paths, count + 1, status);
+        Tolerating([&] { (void)modZolt::GetUser(paths, found); });
+        Tolerating([&] { (void)modZolt::GetUser(paths, count + 1); });
     } else if (file == "DATABASE.CFG") {
-        const std::int32_t number = modZolt::FindDatabaseNo(paths, "uploads", status);
-        (void)modZolt::GetDatabaseCfg(paths, number, status);
+        std::int32_t number = 0;
+        Tolerating([&] { number = modZolt::FindDatabaseNo(paths, "uploads"); });
+        Tolerating([&] { (void)modZolt::GetDatabaseCfg(paths, number); });
     } else if (file == "UPLOADS.DAT") {
         // Marking rewrites only the mark of a matching entry.
         modZolt::MarkSupersededEntries(modZolt::RecordFilePath(paths, "UPLOADS"), "NEWFILE.ZIP");
@@ -84,13 +106,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (inEntry != 332 && inEntry != 333 && after[i] != bytes[i]) std::abort();
         }
     } else if (file == "NET.1") {
-        (void)modZolt::GetNetEntry(paths, 1, "systemid", status);
+        (void)modZolt::GetNetEntry(paths, 1, "systemid");
     } else if (file == "DBSEQ.DAT") {
-        const std::int32_t next = modZolt::GetSeqNum(paths, status);
-        if (next > 3999999) std::abort();
+        // Only a stored int32 maximum is refused; it must stay as it was.
+        try {
+            const std::int32_t next = modZolt::TakeNextSeqNum(paths);
+            if (next > 3999999) std::abort();
+        } catch (const FileError&) {
+            std::ifstream in(Dir() + "/DBSEQ.DAT", std::ios::binary);
+            const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (after != bytes) std::abort();
+        }
     } else if (file == "STATKOBB.DAT") {
-        ZoltTypes::SystemStats stats = modZolt::GetStatKobbDat(paths, status);
-        if (status == 0) (void)modZolt::PutStatKobbDat(paths, stats);
+        Tolerating([&] { modZolt::WriteStatKobbDat(paths, modZolt::ReadStatKobbDat(paths)); });
     }
     return 0;
 }

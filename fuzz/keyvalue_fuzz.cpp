@@ -1,5 +1,6 @@
 // The key=value reader on any file contents (NET.n is written by other
 // programs and by hand), and the text splitter on any text and delimiter.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,7 +9,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "common/modCommonFunctions.h"
+#include "common/FileError.h"
+#include "common/KeyValue.h"
 
 namespace cf = modCommonFunctions;
 
@@ -34,8 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out << bytes;
     }
     (void)cf::GetKeyValue("systemid", TempFile());
+    // The file is there and readable: a failure here would be a fault.
     cf::TextList lines;
-    if (!cf::ReadTextLines(TempFile(), lines) || lines.empty() || !lines[0].empty()) std::abort();
+    try {
+        lines = cf::ReadTextLines(TempFile());
+    } catch (const FileError&) {
+        std::abort();
+    }
+    if (lines.empty() || !lines[0].empty()) std::abort();
 
     // SplitText: the first bytes pick the delimiter, limit and minimum count.
     if (size >= 3) {
@@ -46,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string delimiter = bytes.substr(3, delimiterLength);
         const std::string text = bytes.substr(3 + delimiterLength);
         cf::TextList parts;
-        if (!cf::SplitText(delimiter, text, parts, limit, minimumCount)) std::abort();
+        cf::SplitText(delimiter, text, parts, limit, minimumCount);
         if (parts.empty() || !parts[0].empty()) std::abort();
         if (static_cast<std::int32_t>(parts.size()) - 1 < std::max<std::int32_t>(1, minimumCount)) std::abort();
     }

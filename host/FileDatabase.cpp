@@ -1,11 +1,10 @@
-// The four writes of an upload into a file database. They take no failure
-// measures of their own: a HostFileError goes on to Main, which logs it once
-// and reports "An error has occurred.". Files still close on the way out.
-#include "common/modCommonFunctions.h"
-#include "host/RecordFile.h"
-#include "host/modZolt.h"
+#include "host/FileDatabase.h"
 
 #include <vector>
+
+#include "common/ErrorLog.h"
+#include "common/Text.h"
+#include "host/RecordFile.h"
 
 namespace modZolt {
 
@@ -40,8 +39,7 @@ bool MayMatch(ZoltTypes::ConstByteSpan entry, const std::string& wanted) {
 
 // One pass over the record file in large blocks. Only the Superseded field
 // of a matching entry is written, so a change another program makes to the
-// rest of that entry meanwhile is not undone. One function, so that a lock
-// against other Trindle runs can wrap it whole.
+// rest of that entry meanwhile is not undone.
 void MarkSupersededEntries(const std::string& recordFile, const std::string& fileName) {
     const std::string wanted = plat::ToUpper(fileName);
     HostFile file = OpenHostFile(recordFile, plat::OpenMode::ReadWrite);
@@ -62,8 +60,14 @@ void AppendFileEntry(const std::string& recordFile, const FileEntry& entry) {
     WriteRecord(file, RecordCount(file, FileEntry::kLength) + 1, entry);
 }
 
-bool AppendEntryText(const std::string& descriptionFile, const std::string& text) {
-    return cf::WriteToFile(descriptionFile, text, true);
+void AppendEntryText(const std::string& descriptionFile, const std::string& text) {
+    try {
+        cf::WriteToFile(descriptionFile, text, true);
+    } catch (const FileError&) {
+        // An entry whose text is missing points at someone else's bytes
+        // later; the run reports it in these words.
+        throw FileError("The description could not be written to " + descriptionFile);
+    }
 }
 
 // Entry and text go out together in one write at the file's end: the text
@@ -78,7 +82,7 @@ void QueueFileEntry(const std::string& queueFile, const FileEntry& entry, const 
     const std::uint64_t end = FileLength(file);
     try {
         WriteBytesAt(file, end + 1, bytes);
-    } catch (const HostFileError&) {
+    } catch (const FileError&) {
         plat::SetFileLength(file.handle(), end);
         throw;
     }

@@ -1,5 +1,6 @@
-#include "common/modCommonFunctions.h"
-#include "host/modZolt.h"
+#include "host/HostPaths.h"
+
+#include "common/Text.h"
 
 namespace modZolt {
 

@@ -8,7 +8,7 @@ namespace modZolt {
 namespace {
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path) {
-    throw HostFileError(what + " (" + path + ")");
+    throw FileError(what + " (" + path + ")");
 }
 
 [[noreturn]] void FailWithSystemText(const std::string& path) { Fail(plat::LastErrorText(), path); }

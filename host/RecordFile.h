@@ -7,26 +7,21 @@
 // never shortens one. A file that does not exist, opened for reading, reads
 // as a file with no records.
 //
-// Every failure is thrown as HostFileError carrying the system's own
-// description; the accessors above catch it, the file-database operations
-// let it reach Main's error path.
+// Every failure is thrown as FileError carrying the system's own
+// description (host/Failure.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 
-#include "host/ZoltTypes.h"
+#include "common/FileError.h"
+#include "host/Records.h"
 #include "platform/platform.h"
 
 namespace modZolt {
-
-struct HostFileError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 // An open host file that closes itself. An empty holder (no handle) stands
 // for a missing file opened for reading: length 0, every read zeros.

@@ -1,7 +1,9 @@
-#include "common/Program.h"
-#include "common/modCommonFunctions.h"
+#include "host/SysPaths.h"
+
+#include "common/Files.h"
+#include "host/Failure.h"
+#include "host/HostPaths.h"
 #include "host/RecordFile.h"
-#include "host/modZolt.h"
 
 namespace modZolt {
 
@@ -9,41 +11,31 @@ using ZoltTypes::SysPathsCfg;
 namespace cf = modCommonFunctions;
 
 namespace {
-
-void LogSysPathsMessage(const std::string& message) {
-    cf::LogError("GetSysPathsCfg", ProgramVersion, kModuleName, message, ErrorLogFile);
+constexpr Procedure kGetSysPathsCfg{"GetSysPathsCfg", "modZolt"};
 }
 
-}  // namespace
-
-SysPathsCfg GetSysPathsCfg(std::int16_t& status) {
-    status = 0;
-    SysPathsCfg record;
-    try {
-        {
-            HostFile file = OpenHostFile(kSysPathsFile, plat::OpenMode::Read);
-            ReadRecord(file, 1, record);
-        }
-        // Judged after the read: a short file has already given what it has.
-        if (cf::GetFileSize(kSysPathsFile) < static_cast<std::int32_t>(SysPathsCfg::kLength)) {
-            if (cf::FileExists(kSysPathsBackup)) {
-                if (!cf::CopyFiles(kSysPathsBackup, kSysPathsFile, false))
-                    LogSysPathsMessage("SYSPATHS.CFG Error; Backup could not be restored.");
-                SysPathsCfg backup;
-                HostFile file = OpenHostFile(kSysPathsBackup, plat::OpenMode::Read);
-                ReadRecord(file, 1, backup);
-                record = backup;
-            } else {
-                LogSysPathsMessage("SYSPATHS.CFG Error; No backup was available to restore.");
-            }
-        }
-        HostFile backupFile = OpenHostFile(kSysPathsBackup, plat::OpenMode::Write);
-        WriteRecord(backupFile, 1, record);
-    } catch (const std::exception& e) {
-        status = -1;
-        cf::LogError("GetSysPathsCfg", ProgramVersion, kModuleName, e.what(), ErrorLogFile);
+void ReadSysPathsCfg(SysPathsCfg& record) {
+    {
+        HostFile file = OpenHostFile(kSysPathsFile, plat::OpenMode::Read);
+        ReadRecord(file, 1, record);
     }
-    return record;
+    // Judged after the read: a short file has already given what it has.
+    if (cf::GetFileSize(kSysPathsFile) >= static_cast<std::int32_t>(SysPathsCfg::kLength)) return;
+    if (!cf::FileExists(kSysPathsBackup)) {
+        LogFailure(kGetSysPathsCfg, "SYSPATHS.CFG Error; No backup was available to restore.");
+        return;
+    }
+    OrLogged(kGetSysPathsCfg, [] { cf::CopyFiles(kSysPathsBackup, kSysPathsFile); },
+             "SYSPATHS.CFG Error; Backup could not be restored.");
+    SysPathsCfg backup;
+    HostFile file = OpenHostFile(kSysPathsBackup, plat::OpenMode::Read);
+    ReadRecord(file, 1, backup);
+    record = backup;
+}
+
+void WriteSysPathsBackup(const SysPathsCfg& record) {
+    HostFile file = OpenHostFile(kSysPathsBackup, plat::OpenMode::Write);
+    WriteRecord(file, 1, record);
 }
 
 }  // namespace modZolt

@@ -77,7 +77,8 @@ list
 # Wine hands a program a command line of its own quoting; a one-line batch
 # file passes the options exactly as written, as a Windows console would.
 export WINEDEBUG=-all
-wine=/usr/lib/wine/wine64
+. "$top/scripts/wine-env"
+wine=$TRINDLE_WINE
 [ -d "${WINEPREFIX:-$HOME/.wine}" ] || { echo "Preparing Wine (first run only)..."; "$wine" wineboot -i >/dev/null 2>&1 || true; }
 windows_path() { printf 'Z:%s' "$1" | tr '/' '\\'; }
 

@@ -9,10 +9,11 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/build.sh"
 
 # One Wine server for the whole run; every Wine start then costs far less.
+. "$top/scripts/wine-env"
 export WINEDEBUG=-all
-/usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
-/usr/lib/wine/wineserver -p 2>/dev/null || true  # one may be running already
-trap '/usr/lib/wine/wineserver -k >/dev/null 2>&1 || true' EXIT
+"$TRINDLE_WINE" wineboot -i >/dev/null 2>&1 || true
+"$TRINDLE_WINESERVER" -p 2>/dev/null || true  # one may be running already
+trap '"$TRINDLE_WINESERVER" -k >/dev/null 2>&1 || true' EXIT
 
 status=0
 (cd "$top/build/windows" && ctest --output-on-failure) || status=1

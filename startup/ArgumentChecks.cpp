@@ -1,69 +1,79 @@
-// The checks between the version request and the upload, in their fixed
-// order; each failed check ends the run with its own message.
-#include "common/modCommonFunctions.h"
-#include "common/modDateFunctions.h"
-#include "host/modZolt.h"
+#include "startup/ArgumentChecks.h"
+
+#include "common/CmdArg.h"
+#include "common/DateTime.h"
+#include "common/Files.h"
+#include "common/Text.h"
+#include "host/Databases.h"
+#include "host/Failure.h"
+#include "host/Users.h"
 #include "platform/platform.h"
 #include "startup/ArgumentText.h"
-#include "startup/ProgramState.h"
-#include "startup/RunSteps.h"
-#include "startup/modStartup.h"
-#include "startup/modTrindle.h"
+#include "startup/Configuration.h"
+#include "startup/Main.h"
 
-
-namespace RunSteps {
+namespace modStartup {
 
 using namespace modCommonFunctions;
-using namespace modStartup;
-using modTrindle::SysPaths;
 
-void CheckArguments(const std::string& arguments) {
-    MoveFile = false;
-    UploadFile = DatabaseName = Description = FromArg = "";
-    UserNumber = 1;
+std::variant<UploadRequest, Ending> CheckArguments(const std::string& arguments) {
+    UploadRequest request;
+    auto loaded = modTrindle::LoadCfg();
+    if (const Ending* ending = std::get_if<Ending>(&loaded)) return *ending;
+    request.SysPaths = std::get<ZoltTypes::SysPathsCfg>(loaded);
+    const ZoltTypes::SysPathsCfg& paths = request.SysPaths;
+    modTrindle::UpdateZ32Dat(paths);
 
-    modTrindle::LoadCfg();
-    modTrindle::UpdateZ32Dat();
+    auto option = [&](const char* name) { return GetCmdArg(arguments, name, false); };
+    request.MoveFile = !option("/M").empty() || !option("/MOVE").empty();
+    request.UploadFile = plat::ToUpper(TrimSpaces(option("/FILE")));
+    request.DatabaseName = plat::ToUpper(TrimSpaces(option("/DB")));
+    request.Description = TrimSpaces(option("/DESC"));
+    request.FromArg = TrimSpaces(option("/FROM"));
 
-    auto option = [&](const char* name) { return GetCmdArg(arguments, name, false, false); };
-    if (!option("/M").empty() || !option("/MOVE").empty()) MoveFile = true;
-    UploadFile = plat::ToUpper(TrimSpaces(option("/FILE")));
-    DatabaseName = plat::ToUpper(TrimSpaces(option("/DB")));
-    Description = TrimSpaces(option("/DESC"));
-    FromArg = TrimSpaces(option("/FROM"));
-
-    if (DatabaseName.empty() || UploadFile.empty()) {
-        ShowHelp();
-        EndRunAfterHelp();
-    }
+    if (request.DatabaseName.empty() || request.UploadFile.empty()) return Ending{HelpText()};
     // A relative name is found in the host's main directory, the current
     // directory since the configuration load.
-    if (!FileExists(UploadFile)) EndRun("File was not found.");
-    if (HasWildcards(UploadFile)) EndRun("Wildcards are not permitted.");
+    if (!FileExists(request.UploadFile)) return Ending{"File was not found."};
+    if (HasWildcards(request.UploadFile)) return Ending{"Wildcards are not permitted."};
 
-    if (Description.empty()) {
-        Description = "NO DESCRIPTION [TRINDLE]";
+    if (request.Description.empty()) {
+        request.Description = "NO DESCRIPTION [TRINDLE]";
     } else {
-        Description = ReplaceText(Description, "$date", ArgumentText::DateText(modDateFunctions::Now()));
-        Description = ReplaceText(Description, "$time", ArgumentText::TimeText(modDateFunctions::Now()));
+        request.Description =
+            ReplaceText(request.Description, "$date", ArgumentText::DateText(modDateFunctions::Now()));
+        request.Description =
+            ReplaceText(request.Description, "$time", ArgumentText::TimeText(modDateFunctions::Now()));
     }
 
-    std::int16_t status = 0;
-    if (!FromArg.empty()) {
-        if (ArgumentText::IsNumeric(FromArg)) {
-            UserNumber = ArgumentText::ToUserNumber(FromArg);
+    // Index and configuration files that cannot be read are logged and
+    // answer "not found"; records that cannot be read are taken as zeros.
+    if (!request.FromArg.empty()) {
+        if (ArgumentText::IsNumeric(request.FromArg)) {
+            request.UserNumber = ArgumentText::ToUserNumber(request.FromArg);
         } else {
-            UserNumber = modZolt::FindHandle(SysPaths, FromArg, status);
-            if (UserNumber == 0) EndRun("User was not found.");
+            request.UserNumber =
+                OrLogged({"FindHandle", "modZolt"}, [&] { return modZolt::FindHandle(paths, request.FromArg); })
+                    .value_or(0);
+            if (request.UserNumber == 0) return Ending{"User was not found."};
         }
     }
-    if (UserNumber > modZolt::GetUserCount(SysPaths) || UserNumber < 1) EndRun("User number is not valid.");
-    CurrentUser = modZolt::GetUser(SysPaths, UserNumber, status);
+    if (request.UserNumber > modZolt::GetUserCount(paths) || request.UserNumber < 1)
+        return Ending{"User number is not valid."};
+    request.CurrentUser =
+        OrLogged({"GetUser", "modZolt"}, [&] { return modZolt::GetUser(paths, request.UserNumber); })
+            .value_or(ZoltTypes::UserRec{});
 
-    const std::int32_t databaseNumber = modZolt::FindDatabaseNo(SysPaths, DatabaseName, status);
-    if (databaseNumber == 0) EndRun("Database was not found.");
-    CurrentDatabase = modZolt::GetDatabaseCfg(SysPaths, databaseNumber, status);
-    if (!DirExists(TrimSpaces(ZoltTypes::FilePath(CurrentDatabase)))) EndRun("Database filepath not found.");
+    const std::int32_t databaseNumber =
+        OrLogged({"FindDatabaseNo", "modZolt"}, [&] { return modZolt::FindDatabaseNo(paths, request.DatabaseName); })
+            .value_or(0);
+    if (databaseNumber == 0) return Ending{"Database was not found."};
+    request.CurrentDatabase =
+        OrLogged({"GetDatabaseCfg", "modZolt"}, [&] { return modZolt::GetDatabaseCfg(paths, databaseNumber); })
+            .value_or(ZoltTypes::DatabaseCfg{});
+    if (!DirExists(TrimSpaces(ZoltTypes::FilePath(request.CurrentDatabase))))
+        return Ending{"Database filepath not found."};
+    return request;
 }
 
-}  // namespace RunSteps
+}  // namespace modStartup

@@ -39,10 +39,12 @@
 #include <vector>
 
 #include "common/Program.h"
-#include "common/modCommonFunctions.h"
+#include "common/CmdArg.h"
+#include "common/Files.h"
+#include "common/Text.h"
 #include "host/RecordFile.h"
-#include "host/ZoltTypes.h"
-#include "host/modZolt.h"
+#include "host/Records.h"
+#include "host/HostPaths.h"
 #include "platform/platform.h"
 #include "tools/ListText.h"
 
@@ -53,7 +55,6 @@ namespace {
 namespace cf = modCommonFunctions;
 using namespace ZoltTypes;
 using modZolt::HostFile;
-using modZolt::HostFileError;
 
 constexpr int kListed = 0;
 constexpr int kUsageError = 1;
@@ -105,11 +106,11 @@ void ShowHelp(Output& out) {
 }
 
 bool Present(const std::string& arguments, const char* name) {
-    return !cf::GetCmdArg(arguments, name, false, false).empty();
+    return !cf::GetCmdArg(arguments, name, false).empty();
 }
 
 std::string Value(const std::string& arguments, const char* name) {
-    return cf::TrimSpaces(cf::GetCmdArg(arguments, name, false, true));
+    return cf::TrimSpaces(cf::GetCmdArg(arguments, name, true));
 }
 
 // A whole number of 1 or more; a number too large to count is every entry.
@@ -156,7 +157,7 @@ bool Selected(const Options& options, ConstByteSpan record) {
 std::uint64_t ReadSome(const HostFile& file, std::uint64_t offset, char* buffer, std::size_t size) {
     std::size_t got = 0;
     if (!plat::ReadAt(file.handle(), offset, buffer, size, got))
-        throw HostFileError(plat::LastErrorText() + " (" + file.path() + ")");
+        throw FileError(plat::LastErrorText() + " (" + file.path() + ")");
     return got;
 }
 

@@ -12,11 +12,8 @@ build="$top/build-bench"
 mkdir -p "$build"
 log="$build/bench-build.log"
 { cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF &&
-  cmake --build "$build" -j2 --target trindle_core; } >"$log" 2>&1 || { cat "$log"; exit 1; }
-bench="$build/trindle_scan_bench"
-# Built here as well, so the benchmark runs whether or not the top-level
-# build includes bench/.
-g++ -std=c++20 -O2 -I"$top" "$top/bench/scan/scan_bench.cpp" "$build/libtrindle_core.a" -o "$bench"
+  cmake --build "$build" -j2 --target trindle_scan_bench; } >"$log" 2>&1 || { cat "$log"; exit 1; }
+bench="$build/bench/trindle_scan_bench"
 
 file=$(mktemp /tmp/scanbench.XXXXXX.DAT)
 trap 'rm -f "$file" "$file.time"' EXIT

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "host/modZolt.h"
+#include "host/FileDatabase.h"
+#include "host/RecordFile.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
-// Writes a small Zolt BBS for the upload benchmark, byte by byte at the
-// host's offsets (independently of the program's record types), with one
-// database BIG of COUNT entries and one database SMALL of 10.
+// Writes a small Zolt BBS for the upload benchmark with one database BIG of
+// COUNT entries and one database SMALL of 10.
 //
 //   make_bbs ROOT COUNT
 // ROOT is a POSIX directory such as /tmp/bbs1; the paths stored in the host
@@ -8,29 +7,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
-#include <vector>
+
+#include "BbsWriter.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
-
-void PutText(Bytes& r, std::size_t offset, std::size_t width, const std::string& text) {
-    for (std::size_t i = 0; i < width; ++i) r[offset + i] = i < text.size() ? text[i] : ' ';
-}
+using bbs::Bytes;
+using testfiles::PutText;
 
 void PutInt(Bytes& r, std::size_t offset, std::size_t width, std::int64_t value) {
     for (std::size_t i = 0; i < width; ++i) r[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-void Write(const fs::path& file, const Bytes& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
 Bytes Entry(long long n, const std::string& name, const std::string& db) {
@@ -90,41 +81,14 @@ int main(int argc, char** argv) {
     try {
         const fs::path root = argv[1];
         const long long count = std::atoll(argv[2]);
-        std::string host = fs::absolute(root).string();
-        for (char& c : host)
-            if (c == '/') c = '\\';
-        for (const char* dir : {"DATA", "FDB", "BIG", "SMALL", "IN"}) fs::create_directories(root / dir);
-
-        Bytes sysPaths(400);
-        for (int f = 0; f < 10; ++f) PutText(sysPaths, f * 40, 40, "");
-        PutText(sysPaths, 0, 40, host);
-        PutText(sysPaths, 80, 40, host + "\\DATA");
-        PutText(sysPaths, 280, 40, host + "\\FDB");
-        Write(root / "SYSPATHS.CFG", sysPaths);
-        Write(root / "MAIN.CFG", Bytes(372, 1));
-        Write(root / "Z32DATA.DAT", Bytes(261, 0));
-
-        Bytes user(1048, 0), index(82, 0);
-        PutText(user, 0, 40, "Sysop");
-        PutText(user, 40, 40, "Sysop");
-        PutText(index, 0, 40, "Sysop");
-        PutText(index, 40, 40, "sysop");
-        PutInt(index, 80, 2, 1);
-        Write(root / "DATA" / "USERFILE.DAT", user);
-        Write(root / "DATA" / "USERFILE.IDX", index);
-
-        Bytes databases(2 * 131, 0);
-        PutText(databases, 0, 8, "BIG");
-        PutText(databases, 8, 32, host + "\\BIG");
-        PutText(databases, 131, 8, "SMALL");
-        PutText(databases, 131 + 8, 32, host + "\\SMALL");
-        Write(root / "DATABASE.CFG", databases);
-
-        const std::string net = "systemid=1234\r\n";
-        Write(root / "DATA" / "NET.1", Bytes(net.begin(), net.end()));
-        Write(root / "DATA" / "DBSEQ.DAT", Bytes(4, 0));
-        Write(root / "DATA" / "STATKOBB.DAT", Bytes(88, 0));
-        Write(root / "IN" / "NEWFILE1.ZIP", Bytes(100000, 0x5a));
+        const std::string host = bbs::HostPathOf(root);
+        bbs::Contents c;
+        c.patterned = false;
+        c.users = {{"Sysop", "Sysop", "sysop"}};
+        c.databases = {{"BIG", host + "\\BIG", 0, 0}, {"SMALL", host + "\\SMALL", 0, 0}};
+        c.net1 = "systemid=1234\r\n";
+        c.files = {{"IN\\NEWFILE1.ZIP", Bytes(100000, 0x5a)}};
+        bbs::WriteBbs(root, c);
 
         WriteDatabase(root / "FDB" / "BIG.DAT", "BIG", count);
         WriteDatabase(root / "FDB" / "SMALL.DAT", "SMALL", 10);

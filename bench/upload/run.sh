@@ -17,8 +17,7 @@ build="$top/build-bench-upload"
 mkdir -p "$build"
 log="$build/bench-build.log"
 { cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release &&
-  cmake --build "$build" -j2 --target trindle; } >"$log" 2>&1 || { cat "$log"; exit 1; }
-g++ -std=c++20 -O2 "$top/bench/upload/make_bbs.cpp" -o "$build/make_bbs"
+  cmake --build "$build" -j2 --target trindle trindle_bench_make_bbs; } >"$log" 2>&1 || { cat "$log"; exit 1; }
 
 # Peak memory comes from GNU time (package "time"), installed when missing.
 if [ ! -x /usr/bin/time ]; then
@@ -29,7 +28,7 @@ fi
 
 root=$(mktemp -d /tmp/trbench.XXXXXX)
 trap 'rm -rf "$root"' EXIT
-"$build/make_bbs" "$root" "$entries"
+"$build/bench/trindle_bench_make_bbs" "$root" "$entries"
 record="$root/FDB/BIG.DAT"
 echo "record file: $entries entries, $(stat -c %s "$record") bytes"
 

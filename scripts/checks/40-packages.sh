@@ -13,7 +13,8 @@ set -uo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 linux=${TRINDLE_LINUX_BUILD_DIR:-$top/build/linux}
 windows=${TRINDLE_WINDOWS_BUILD_DIR:-$top/build/windows}
-wine=/usr/lib/wine/wine64
+. "$top/scripts/wine-env"
+wine=$TRINDLE_WINE
 export WINEDEBUG=-all
 
 work=$(mktemp -d)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TestFiles.h"
+#include "common/Program.h"
 
 namespace e2e {
 
@@ -87,7 +88,7 @@ std::string RunCommand(const fs::path& cwd, const std::string& arguments,
         std::string line = "@\"" + WindowsPath(exe) + "\" ";
         for (char c : arguments) line += c == '%' ? std::string("%%") : std::string(1, c);
         testfiles::WriteFile(io / (name + ".bat"), line + "\r\n");
-        command += " WINEDEBUG=-all /usr/lib/wine/wine64 cmd /c " + ShellQuote(WindowsPath(io / (name + ".bat")));
+        command += " " + ShellQuote(Env("TRINDLE_WINE_RUN")) + " cmd /c " + ShellQuote(WindowsPath(io / (name + ".bat")));
     } else {
         command += " " + ShellQuote(exe) + NativeArguments(arguments);
     }
@@ -171,7 +172,7 @@ RunResult RunWords(const fs::path& cwd, const std::vector<std::string>& words,
 
     const bool wine = UnderWine();
     std::vector<std::string> argv;
-    if (wine) argv = {"/usr/lib/wine/wine64", WindowsPath(exe)};
+    if (wine) argv = {Env("TRINDLE_WINE_RUN"), WindowsPath(exe)};
     else argv = {exe};
     argv.insert(argv.end(), words.begin(), words.end());
     std::vector<char*> args;
@@ -187,7 +188,6 @@ RunResult RunWords(const fs::path& cwd, const std::vector<std::string>& words,
         if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
         if (chdir(cwd.c_str()) != 0) _exit(126);
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-        if (wine) setenv("WINEDEBUG", "-all", 1);
         execv(args[0], args.data());
         _exit(127);
     }
@@ -201,7 +201,7 @@ RunResult RunWords(const fs::path& cwd, const std::vector<std::string>& words,
 }
 
 std::string BannerText() {
-    return "\r\nTrindle v1.7.130628\r\nAdds a file to a Zolt file database.\r\n-----------------------\r\n\r\n";
+    return "\r\nTrindle v" + ProgramVersion + "\r\nAdds a file to a Zolt file database.\r\n-----------------------\r\n\r\n";
 }
 
 std::string HelpText() {

@@ -9,6 +9,7 @@
 
 #include "BbsTree.h"
 #include "Harness.h"
+#include "common/Program.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ using e2e::HelpText;
 // What every run writes before the checks: the backup and the stamp.
 std::map<std::string, Bytes> AfterLoad(std::map<std::string, Bytes> files) {
     files["SYSPATHS.BAK"] = files["SYSPATHS.CFG"];
-    testfiles::PutText(files["Z32DATA.DAT"], 246, 15, "1.7.130628");
+    testfiles::PutText(files["Z32DATA.DAT"], 246, 15, ProgramVersion);
     return files;
 }
 
@@ -84,7 +85,7 @@ TEST(Checks, FromBeyondInt32TakesTheErrorPath) {
         EXPECT_EQ(r.out, BannerText() + "An error has occurred.\r\n") << from;
         const std::vector<std::string> log = bbs::LogLines(tree.Path());
         ASSERT_EQ(log.size(), 1u) << from;
-        EXPECT_EQ(log[0].rfind("Trindle v1.7.130628  modStartup Main - ", 0), 0u) << log[0];
+        EXPECT_EQ(log[0].rfind("Trindle v" + ProgramVersion + "  modStartup Main - ", 0), 0u) << log[0];
         auto after = bbs::Snapshot(tree.Path());
         after.erase("Z32ERROR.LOG");
         EXPECT_EQ(after, want) << from;
@@ -133,7 +134,9 @@ TEST(Checks, DescriptionPlaceholdersAreFilled) {
     std::smatch m;
     ASSERT_TRUE(std::regex_match(text, m,
                                  std::regex(R"((\d\d/\d\d/\d{4})#(\d\d:\d\d:\d\d)#\$DATE#\$Time#)"
-                                            R"((\d\d/\d\d/\d{4})(\d\d:\d\d:\d\d)\r\n\r\nPosted by Trindle v1\.7\.130628\r\n)")))
+                                            R"((\d\d/\d\d/\d{4})(\d\d:\d\d:\d\d)\r\n\r\nPosted by Trindle v)" +
+                                            std::regex_replace(ProgramVersion, std::regex(R"(\.)"), R"(\.)") +
+                                            R"(\r\n)")))
         << text;
     // The clock of a zone three hours ahead of UTC, read during the run.
     bool matches = false;

@@ -7,6 +7,7 @@
 
 #include "BbsTree.h"
 #include "Harness.h"
+#include "common/Program.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ using Files = std::map<std::string, Bytes>;
 
 const std::string kUploaded = "File successfully uploaded.\r\n";
 const std::string kFailed = "An error has occurred.\r\n";
-const std::string kPostedBy = "\r\n\r\nPosted by Trindle v1.7.130628\r\n";
-const std::string kVersion = "1.7.130628";
+const std::string kPostedBy = "\r\n\r\nPosted by Trindle v" + ProgramVersion + "\r\n";
+const std::string kVersion = ProgramVersion;
 
 Bytes Cut(Bytes bytes, std::size_t size) {
     bytes.resize(size);
@@ -72,7 +73,7 @@ TEST(Hostile, DamagedFilesAndOddInputEndInAnOwnEnding) {
              bak.resize(400, 0);
              EXPECT_EQ(Read(t, "SYSPATHS.BAK"), bak);
              EXPECT_EQ(Read(t, "SYSPATHS.CFG"), before.at("SYSPATHS.CFG"));
-             EXPECT_EQ(Log(t), std::vector<std::string>{"Trindle v1.7.130628  modZolt GetSysPathsCfg - "
+             EXPECT_EQ(Log(t), std::vector<std::string>{"Trindle v" + ProgramVersion + "  modZolt GetSysPathsCfg - "
                                                         "SYSPATHS.CFG Error; No backup was available to restore."});
          }},
         {"SYSPATHS.CFG cut to 100 bytes, good backup",
@@ -153,7 +154,7 @@ TEST(Hostile, DamagedFilesAndOddInputEndInAnOwnEnding) {
              EXPECT_EQ(GetInt32(NewEntry(t), 256), 0);
              EXPECT_EQ(Read(t, "DATA\\DBSEQ.DAT"), before.at("DATA/DBSEQ.DAT"));
              ASSERT_EQ(Log(t).size(), 1u);
-             EXPECT_TRUE(StartsWith(Log(t)[0], "Trindle v1.7.130628  modZolt GetSeqNum - ")) << Log(t)[0];
+             EXPECT_TRUE(StartsWith(Log(t)[0], "Trindle v" + ProgramVersion + "  modZolt GetSeqNum - ")) << Log(t)[0];
          }},
         {"STATKOBB.DAT of 54 bytes",
          [](const Tree& t) { Write(t, "DATA\\STATKOBB.DAT", Cut(Read(t, "DATA\\STATKOBB.DAT"), 54)); },
@@ -242,7 +243,7 @@ TEST(Hostile, DamagedFilesAndOddInputEndInAnOwnEnding) {
         EXPECT_EQ(r.status, 0);
         if (c.ending == kFailed) {
             ASSERT_FALSE(Log(tree).empty());
-            EXPECT_TRUE(StartsWith(Log(tree).back(), "Trindle v1.7.130628  modStartup Main - ")) << Log(tree).back();
+            EXPECT_TRUE(StartsWith(Log(tree).back(), "Trindle v" + ProgramVersion + "  modStartup Main - ")) << Log(tree).back();
         } else if (c.ending != kUploaded) {
             // A check failed: only the load and the stamp wrote anything.
             Files after = bbs::Snapshot(tree.Path());

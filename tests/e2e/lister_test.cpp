@@ -14,6 +14,7 @@
 #include "BbsTree.h"
 #include "Harness.h"
 #include "TestFiles.h"
+#include "common/Program.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TEST(Lister, ShowsEveryFieldAndTextOfEntriesAsStored) {
     REQUIRE_LISTER();
     bbs::Tree tree;
     bbs::WriteDefaultTree(tree);
-    const std::string text1 = "First upload\r\n\r\nPosted by Trindle v1.7.130628\r\n";
+    const std::string text1 = "First upload\r\n\r\nPosted by Trindle v" + ProgramVersion + "\r\n";
     const std::string text2 = "Line\x1b[2Jone\tend\r\nsecond";
     Entry first{7, "Sysop Sam", "1234", 1372446309, 42, "First upload", 1, "Fri Jun 28, 2013 14:05:09 -0500",
                 24, "NEWFILE.ZIP", "UPLOADS ", 1, static_cast<std::int32_t>(text1.size())};
@@ -107,7 +108,7 @@ TEST(Lister, ShowsEveryFieldAndTextOfEntriesAsStored) {
         "  Text, 47 bytes from byte 1 of UPLOADS.BIN:\r\n"
         "    | First upload\r\n"
         "    |\r\n"
-        "    | Posted by Trindle v1.7.130628\r\n"
+        "    | Posted by Trindle v" + ProgramVersion + "\r\n"
         "\r\n"
         "Entry 2 of 3 (current)\r\n"
         "  UploaderNumber   2\r\n"
@@ -166,14 +167,14 @@ TEST(Lister, ShowsRealUploadsWithTheirSupersededMarks) {
     const auto before = bbs::Snapshot(tree.Path());
 
     const e2e::RunResult all = List(tree.Path(), "/DB=uploads");
-    for (const char* line : {"Entry 1 of 3 (SUPERSEDED)\r\n  UploaderNumber   1\r\n  UploadedBy       Sysop Sam\r\n"
+    for (const std::string& line : std::vector<std::string>{"Entry 1 of 3 (SUPERSEDED)\r\n  UploaderNumber   1\r\n  UploadedBy       Sysop Sam\r\n"
                              "  SystemId         1234\r\n",
                              "  SeqNumber        42\r\n  ShortDescription First upload\r\n"
                              "  Superseded       1 (SUPERSEDED)\r\n",
                              "  FileSize         24\r\n  FileName         NEWFILE.ZIP\r\n  DbName           UPLOADS\r\n"
                              "  TextOffset       1\r\n  TextLength       47\r\n"
                              "  Text, 47 bytes from byte 1 of UPLOADS.BIN:\r\n    | First upload\r\n    |\r\n"
-                             "    | Posted by Trindle v1.7.130628\r\n\r\n",
+                             "    | Posted by Trindle v" + ProgramVersion + "\r\n\r\n",
                              "Entry 2 of 3 (current)\r\n  UploaderNumber   2\r\n  UploadedBy       Jane Doe\r\n",
                              "    | Another file\r\n",
                              "Entry 3 of 3 (current)\r\n", "  SeqNumber        44\r\n",
@@ -225,10 +226,10 @@ TEST(Lister, EndsWithAMessageWhenThereIsNothingToList) {
     };
     const Case cases[] = {
         {"help", false, "/?",
-         text("trindle-list v1.7.130628 - lists the entries of a Zolt file database\r\n"
+         text("trindle-list v" + ProgramVersion + " - lists the entries of a Zolt file database\r\n"
               "Usage: trindle-list /DB=x [/LAST=n] [/FILE=x]\r\n"),
          false, 0},
-        {"no options", true, "", text(usage + "\r\ntrindle-list v1.7.130628"), false, 1},
+        {"no options", true, "", text(usage + "\r\ntrindle-list v" + ProgramVersion), false, 1},
         {"bare /DB", true, "/DB /LAST=1", text(usage), false, 1},
         {"/LAST=0", true, "/DB=UPLOADS /LAST=0", text("/LAST needs a whole number of 1 or more, not \"0\".\r\n"),
          false, 1},

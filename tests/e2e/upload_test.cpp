@@ -11,6 +11,7 @@
 
 #include "BbsTree.h"
 #include "Harness.h"
+#include "common/Program.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ using testfiles::PutText;
 
 const std::string kUploaded = "File successfully uploaded.\r\n";
 const std::string kFailed = "An error has occurred.\r\n";
-const std::string kPostedBy = "\r\n\r\nPosted by Trindle v1.7.130628\r\n";
+const std::string kPostedBy = "\r\n\r\nPosted by Trindle v" + ProgramVersion + "\r\n";
 // The default tree's IN\NEWFILE.ZIP, 24 bytes with its closing NUL.
 const char kSourceText[] = "PK\x03\x04 new file contents\n";
 const Bytes kSource(std::begin(kSourceText), std::end(kSourceText));
@@ -59,7 +60,7 @@ std::string OnlyLogLine(const bbs::Tree& tree) {
 }
 
 bool IsMainFailure(const std::string& logLine) {
-    return logLine.rfind("Trindle v1.7.130628  modStartup Main - ", 0) == 0;
+    return logLine.rfind("Trindle v" + ProgramVersion + "  modStartup Main - ", 0) == 0;
 }
 
 // Every byte of a new entry; the two clock fields are checked on their own.
@@ -140,7 +141,7 @@ TEST(Upload, NewEntryAndEveryFileItTouches) {
     want["DATA/SPOOL.NET"] = bbs::Join({queued, got, Bin(text)});
     want["DATA/DBSEQ.DAT"] = Bytes{42, 0, 0, 0};
     want["DATA/STATKOBB.DAT"] = Stats(11, 21);
-    PutText(want["Z32DATA.DAT"], 246, 15, "1.7.130628");
+    PutText(want["Z32DATA.DAT"], 246, 15, ProgramVersion);
     want["SYSPATHS.BAK"] = want["SYSPATHS.CFG"];
     want["FILES/NEWFILE.ZIP"] = kSource;
     EXPECT_EQ(bbs::Snapshot(tree.Path()), want);
@@ -356,7 +357,7 @@ TEST(Upload, StatisticsAreCountedOnlyWhenReadable) {
              EXPECT_TRUE(fs::is_directory(t.Path("DATA\\STATKOBB.DAT")));
              const std::vector<std::string> log = bbs::LogLines(t.Path());
              ASSERT_EQ(log.size(), 1u);
-             EXPECT_EQ(log[0].rfind("Trindle v1.7.130628  modZolt GetStatKobbDat - ", 0), 0u) << log[0];
+             EXPECT_EQ(log[0].rfind("Trindle v" + ProgramVersion + "  modZolt GetStatKobbDat - ", 0), 0u) << log[0];
          }},
         {"first counter full", [](const bbs::Tree& t) { testfiles::WriteFile(t.Path("DATA\\STATKOBB.DAT"), Stats(2147483647, 20)); },
          kFailed,

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "common/modDateFunctions.h"
+#include "common/DateTime.h"
 
 using namespace modDateFunctions;
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
+#include "TableCases.h"
 #include "TestFiles.h"
-#include "common/modCommonFunctions.h"
+#include "common/FileError.h"
+#include "common/Files.h"
 #include "platform/platform.h"
 
 #ifdef _WIN32
@@ -40,117 +43,145 @@ struct ReadOnlyFile {
     ~ReadOnlyFile() { SetReadOnly(file, false); }
 };
 
-}  // namespace
+// The questions on a small tree: files of every kind, directories and
+// patterns. "<dir>" in a case's path stands for the tree's directory.
+struct PathCase {
+    const char* name;
+    std::string path;
+    bool dirExists, fileExists;
+    std::int32_t size;
+};
 
-TEST(CommonFiles, PathQuestions) {
+const PathCase kPathCases[] = {
+    {"Directory", "<dir>", true, false, 0},
+    {"DirectoryInSpaces", "  <dir>  ", true, false, 0},
+    {"NestedDirectory", "<dir>\\SUBDIR\\INNER", true, false, 0},
+    {"DirectoryInOtherCase", "<dir>\\subdir", true, false, 0},  // names are found whatever their case
+    {"File", "<dir>\\NEWFILE.ZIP", false, true, 1234},
+    {"FileInSpaces", "   <dir>\\NEWFILE.ZIP ", false, true, 1234},
+    {"FileInOtherCase", "<dir>\\newfile.zip", false, true, 1234},
+    {"EmptyFile", "<dir>\\EMPTY.DAT", false, true, 0},
+    {"HiddenFile", "<dir>\\HIDDEN.DAT", false, true, 5},
+    {"ReadOnlyFile", "<dir>\\LOCKED.DAT", false, true, 3},
+    {"MissingFile", "<dir>\\MISSING.ZIP", false, false, 0},
+    {"MissingDirectory", "<dir>\\NOWHERE\\NEWFILE.ZIP", false, false, 0},
+    {"QuestionMarkPatternHasNoSize", "<dir>\\NEW?ILE.ZIP", false, true, 0},
+    {"StarPattern", "<dir>\\*.ZIP", false, true, 0},
+    {"StarPatternInOtherCase", "<dir>\\*.zip", false, true, 0},
+    {"PatternListsHiddenFiles", "<dir>\\HID*", false, true, 0},
+    {"PatternWithoutMatch", "<dir>\\*.NONE", false, false, 0},
+    {"PatternMatchingADirectoryOnly", "<dir>\\SUB*", false, false, 0},
+    {"QuestionMarkMatchingADirectoryOnly", "<dir>\\PAT?IR", false, false, 0},
+    {"PatternInAMissingDirectory", "<dir>\\NOWHERE\\*", false, false, 0},
+    {"EmptyPath", "", false, false, 0},
+    {"SpacesOnly", "    ", false, false, 0},
+};
+
+class PathQuestions : public ::testing::TestWithParam<PathCase> {
+protected:
+    PathQuestions() {
+        const fs::path root = dir.path();
+        testfiles::WriteFile(root / "NEWFILE.ZIP", std::string(1234, 'z'));
+        testfiles::WriteFile(root / "EMPTY.DAT", "");
+        testfiles::WriteFile(root / "HIDDEN.DAT", "12345");
+        testfiles::WriteFile(root / "LOCKED.DAT", "abc");
+        fs::create_directories(root / "SUBDIR" / "INNER");
+        fs::create_directory(root / "PATDIR");
+        MakeHidden(dir / "HIDDEN.DAT");
+        locked.emplace(root / "LOCKED.DAT");
+    }
+    std::string Path() const {
+        std::string path = GetParam().path;
+        if (const std::size_t at = path.find("<dir>"); at != std::string::npos) path.replace(at, 5, dir.text());
+        return path;
+    }
+
     testfiles::TempDir dir;
-    const fs::path root = dir.path();
-    testfiles::WriteFile(root / "NEWFILE.ZIP", std::string(1234, 'z'));
-    testfiles::WriteFile(root / "EMPTY.DAT", "");
-    testfiles::WriteFile(root / "HIDDEN.DAT", "12345");
-    testfiles::WriteFile(root / "LOCKED.DAT", "abc");
-    fs::create_directories(root / "SUBDIR" / "INNER");
-    fs::create_directory(root / "PATDIR");
-    MakeHidden(dir / "HIDDEN.DAT");
-    ReadOnlyFile locked(root / "LOCKED.DAT");
+    std::optional<ReadOnlyFile> locked;
+};
 
-    struct Case {
-        std::string path;
-        bool dirExists, fileExists;
-        std::int32_t size;
-    };
-    const std::string d = dir.text();
-    const Case cases[] = {
-        {d, true, false, 0},
-        {"  " + d + "  ", true, false, 0},
-        {d + "\\SUBDIR\\INNER", true, false, 0},
-        {d + "\\subdir", true, false, 0},  // names are found whatever their case
-        {d + "\\NEWFILE.ZIP", false, true, 1234},
-        {"   " + d + "\\NEWFILE.ZIP ", false, true, 1234},
-        {d + "\\newfile.zip", false, true, 1234},
-        {d + "\\EMPTY.DAT", false, true, 0},
-        {d + "\\HIDDEN.DAT", false, true, 5},
-        {d + "\\LOCKED.DAT", false, true, 3},
-        {d + "\\MISSING.ZIP", false, false, 0},
-        {d + "\\NOWHERE\\NEWFILE.ZIP", false, false, 0},
-        {d + "\\NEW?ILE.ZIP", false, true, 0},  // a pattern has no size
-        {d + "\\*.ZIP", false, true, 0},
-        {d + "\\*.zip", false, true, 0},
-        {d + "\\HID*", false, true, 0},          // hidden files are listed
-        {d + "\\*.NONE", false, false, 0},
-        {d + "\\SUB*", false, false, 0},         // matches a directory only
-        {d + "\\PAT?IR", false, false, 0},
-        {d + "\\NOWHERE\\*", false, false, 0},
-        {"", false, false, 0},
-        {"    ", false, false, 0},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(DirExists(c.path), c.dirExists) << '"' << c.path << '"';
-        EXPECT_EQ(FileExists(c.path), c.fileExists) << '"' << c.path << '"';
-        EXPECT_EQ(GetFileSize(c.path), c.size) << '"' << c.path << '"';
-    }
+TEST_P(PathQuestions, Answer) {
+    const PathCase& c = GetParam();
+    const std::string path = Path();
+    EXPECT_EQ(DirExists(path), c.dirExists) << '"' << path << '"';
+    EXPECT_EQ(FileExists(path), c.fileExists) << '"' << path << '"';
+    EXPECT_EQ(GetFileSize(path), c.size) << '"' << path << '"';
 }
 
-TEST(CommonFiles, SizeOfHugeFilesStaysInRange) {
+INSTANTIATE_TEST_SUITE_P(CommonFiles, PathQuestions, ::testing::ValuesIn(kPathCases), tablecases::ByName{});
+
+struct HugeCase {
+    const char* name;
+    std::uint64_t length;
+    std::int32_t size;
+};
+
+const HugeCase kHugeCases[] = {
+    {"LargestInt32", 2147483647ull, 2147483647},
+    {"OnePastInt32", 2147483648ull, 2147483647},
+    {"NotTheLow32Bits", (1ull << 32) + 5, 2147483647},
+};
+
+class HugeFileSize : public ::testing::TestWithParam<HugeCase> {};
+
+TEST_P(HugeFileSize, StaysInRange) {
+    const HugeCase& c = GetParam();
     testfiles::TempDir dir;
-    struct Case {
-        std::uint64_t length;
-        std::int32_t size;
-    };
-    const Case cases[] = {
-        {2147483647ull, 2147483647},
-        {2147483648ull, 2147483647},
-        {(1ull << 32) + 5, 2147483647},  // not the low 32 bits
-    };
-    for (const Case& c : cases) {
-        const fs::path file = dir.path() / "HUGE.ZIP";
-        testfiles::WriteFile(file, "");
-        fs::resize_file(file, c.length);  // sparse: no disk is used
-        EXPECT_EQ(GetFileSize(dir / "HUGE.ZIP"), c.size) << c.length;
-        fs::remove(file);
-    }
+    const fs::path file = dir.path() / "HUGE.ZIP";
+    testfiles::WriteFile(file, "");
+    fs::resize_file(file, c.length);  // sparse: no disk is used
+    EXPECT_EQ(GetFileSize(dir / "HUGE.ZIP"), c.size) << c.length;
 }
 
-TEST(CommonFiles, HasWildcardsAndGetFileName) {
-    struct Case {
-        std::string text;
-        bool wildcards;
-        std::string name;
-    };
-    const Case cases[] = {
-        {"C:\\IN\\NEWFILE.ZIP", false, "NEWFILE.ZIP"},
-        {"C:\\IN\\", false, ""},
-        {"NEWFILE.ZIP", false, "NEWFILE.ZIP"},
-        {"  C:\\IN\\A B.ZIP  ", false, "A B.ZIP"},
-        {"C:\\IN\\A/../X.ZIP", false, "X.ZIP"},  // "/" separates on Windows too
-        {"C:/IN/B.ZIP", false, "B.ZIP"},
-        {"C:B.ZIP", false, "C:B.ZIP"},
-        {"A?B", true, "A?B"},
-        {"*", true, "*"},
-        {"C:\\IN\\*.ZIP", true, "*.ZIP"},
-        {"", false, ""},
-        {"   ", false, ""},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(HasWildcards(c.text), c.wildcards) << '"' << c.text << '"';
-        EXPECT_EQ(GetFileName(c.text), c.name) << '"' << c.text << '"';
-    }
+INSTANTIATE_TEST_SUITE_P(CommonFiles, HugeFileSize, ::testing::ValuesIn(kHugeCases), tablecases::ByName{});
+
+struct NameCase {
+    const char* name;
+    std::string text;
+    bool wildcards;
+    std::string fileName;
+};
+
+const NameCase kNameCases[] = {
+    {"FullPath", "C:\\IN\\NEWFILE.ZIP", false, "NEWFILE.ZIP"},
+    {"DirectoryOnly", "C:\\IN\\", false, ""},
+    {"NameOnly", "NEWFILE.ZIP", false, "NEWFILE.ZIP"},
+    {"TrimmedNameWithSpace", "  C:\\IN\\A B.ZIP  ", false, "A B.ZIP"},
+    {"SlashSeparatesOnWindowsToo", "C:\\IN\\A/../X.ZIP", false, "X.ZIP"},
+    {"SlashesOnly", "C:/IN/B.ZIP", false, "B.ZIP"},
+    {"DriveRelative", "C:B.ZIP", false, "C:B.ZIP"},
+    {"QuestionMark", "A?B", true, "A?B"},
+    {"Star", "*", true, "*"},
+    {"PatternInADirectory", "C:\\IN\\*.ZIP", true, "*.ZIP"},
+    {"Empty", "", false, ""},
+    {"SpacesOnly", "   ", false, ""},
+};
+
+class FileNameOfPath : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(FileNameOfPath, WildcardsAndName) {
+    const NameCase& c = GetParam();
+    EXPECT_EQ(HasWildcards(c.text), c.wildcards) << '"' << c.text << '"';
+    EXPECT_EQ(GetFileName(c.text), c.fileName) << '"' << c.text << '"';
 }
+
+INSTANTIATE_TEST_SUITE_P(CommonFiles, FileNameOfPath, ::testing::ValuesIn(kNameCases), tablecases::ByName{});
 
 TEST(CommonFiles, CopyToFullPathCreatesOrReplaces) {
     testfiles::TempDir dir;
     fs::create_directories(dir.path() / "IN");
     fs::create_directories(dir.path() / "FILES");
-    testfiles::WriteFile(dir.path() / "IN" / "NEWFILE.ZIP", "new bytes\r\n\0\xff");
+    const std::string bytes("new bytes\r\n\0\xff", 13);  // a NUL and a high byte come through
+    testfiles::WriteFile(dir.path() / "IN" / "NEWFILE.ZIP", bytes);
     const std::string source = dir / "IN\\NEWFILE.ZIP";
     const std::string target = dir / "FILES\\NEWFILE.ZIP";
 
-    EXPECT_TRUE(CopyFiles(" " + source + " ", " " + target + " ", false));
-    EXPECT_EQ(testfiles::ReadText(dir.path() / "FILES" / "NEWFILE.ZIP"), "new bytes\r\n\0\xff");
+    EXPECT_NO_THROW(CopyFiles(" " + source + " ", " " + target + " "));
+    EXPECT_EQ(testfiles::ReadText(dir.path() / "FILES" / "NEWFILE.ZIP"), bytes);
 
     testfiles::WriteFile(dir.path() / "FILES" / "NEWFILE.ZIP", std::string(5000, 'o'));
-    EXPECT_TRUE(CopyFiles(source, target, false));
-    EXPECT_EQ(testfiles::ReadText(dir.path() / "FILES" / "NEWFILE.ZIP"), "new bytes\r\n\0\xff");
+    EXPECT_NO_THROW(CopyFiles(source, target));
+    EXPECT_EQ(testfiles::ReadText(dir.path() / "FILES" / "NEWFILE.ZIP"), bytes);
     EXPECT_TRUE(testfiles::Exists(dir.path() / "IN" / "NEWFILE.ZIP"));
 }
 
@@ -161,58 +192,72 @@ TEST(CommonFiles, CopyIntoDirectory) {
     testfiles::WriteFile(dir.path() / "IN" / "NEWFILE.ZIP", "payload");
 
     // Into a directory that the full target path names ...
-    EXPECT_TRUE(CopyFiles(dir / "IN\\NEWFILE.ZIP", dir / "FILES\\NEWFILE.ZIP", false));
+    EXPECT_NO_THROW(CopyFiles(dir / "IN\\NEWFILE.ZIP", dir / "FILES\\NEWFILE.ZIP"));
     EXPECT_EQ(testfiles::ReadText(dir.path() / "FILES" / "NEWFILE.ZIP" / "NEWFILE.ZIP"), "payload")
         << "a full path that names a directory takes the file inside";
     // ... and into a plain directory under the file's own name.
     fs::create_directories(dir.path() / "BBS" / "FILES");
-    EXPECT_TRUE(CopyFiles(dir / "IN\\NEWFILE.ZIP", dir / "BBS\\FILES", false));
+    EXPECT_NO_THROW(CopyFiles(dir / "IN\\NEWFILE.ZIP", dir / "BBS\\FILES"));
     EXPECT_EQ(testfiles::ReadText(dir.path() / "BBS" / "FILES" / "NEWFILE.ZIP"), "payload");
 }
 
-TEST(CommonFiles, CopyFailures) {
+TEST(CommonFiles, CopyFailuresThrowAndLeaveTheTarget) {
     testfiles::TempDir dir;
     fs::create_directories(dir.path() / "FILES");
     testfiles::WriteFile(dir.path() / "SOURCE.ZIP", "source");
     testfiles::WriteFile(dir.path() / "FILES" / "LOCKED.ZIP", "old");
     ReadOnlyFile locked(dir.path() / "FILES" / "LOCKED.ZIP");
 
-    EXPECT_FALSE(CopyFiles(dir / "MISSING.ZIP", dir / "FILES\\MISSING.ZIP", false));
+    EXPECT_THROW(CopyFiles(dir / "MISSING.ZIP", dir / "FILES\\MISSING.ZIP"), FileError);
     EXPECT_FALSE(testfiles::Exists(dir.path() / "FILES" / "MISSING.ZIP"));
-    EXPECT_FALSE(CopyFiles(dir / "SOURCE.ZIP", dir / "NOWHERE\\SOURCE.ZIP", false));
-    EXPECT_FALSE(CopyFiles(dir / "SOURCE.ZIP", dir / "FILES\\LOCKED.ZIP", false));
+    EXPECT_THROW(CopyFiles(dir / "SOURCE.ZIP", dir / "NOWHERE\\SOURCE.ZIP"), FileError);
+    EXPECT_THROW(CopyFiles(dir / "SOURCE.ZIP", dir / "FILES\\LOCKED.ZIP"), FileError);
     EXPECT_EQ(testfiles::ReadText(dir.path() / "FILES" / "LOCKED.ZIP"), "old");
-    EXPECT_FALSE(CopyFiles(dir / "SOURCE.ZIP", dir / "SOURCE.ZIP", false)) << "onto itself";
+    EXPECT_THROW(CopyFiles(dir / "SOURCE.ZIP", dir / "SOURCE.ZIP"), FileError) << "onto itself";
     EXPECT_EQ(testfiles::ReadText(dir.path() / "SOURCE.ZIP"), "source");
-    EXPECT_FALSE(CopyFiles("", dir / "FILES", false));
+    EXPECT_THROW(CopyFiles("", dir / "FILES"), FileError);
 }
 
-TEST(CommonFiles, MoveDeletesTheSourceOnlyAfterAGoodCopy) {
+TEST(CommonFiles, MoveDeletesTheSourceAfterAGoodCopy) {
     testfiles::TempDir dir;
     fs::create_directories(dir.path() / "IN");
     fs::create_directories(dir.path() / "FILES");
     const fs::path source = dir.path() / "IN" / "NEWFILE.ZIP";
 
     testfiles::WriteFile(source, "moved");
-    EXPECT_TRUE(MoveFiles(dir / "IN\\NEWFILE.ZIP", dir / "FILES"));
+    EXPECT_NO_THROW(MoveFiles(dir / "IN\\NEWFILE.ZIP", dir / "FILES"));
     EXPECT_FALSE(testfiles::Exists(source));
     EXPECT_EQ(testfiles::ReadText(dir.path() / "FILES" / "NEWFILE.ZIP"), "moved");
-
-    struct Case {
-        const char* what;
-        std::string destination;
-    };
-    const Case failures[] = {
-        {"target directory missing", dir / "NOWHERE\\NEWFILE.ZIP"},
-        {"onto itself, as an upload from the database directory", dir / "IN\\NEWFILE.ZIP"},
-        {"into its own directory", dir / "IN"},
-    };
-    for (const Case& c : failures) {
-        testfiles::WriteFile(source, "only copy");
-        EXPECT_FALSE(MoveFiles(dir / "IN\\NEWFILE.ZIP", c.destination)) << c.what;
-        EXPECT_EQ(testfiles::ReadText(source), "only copy") << c.what;
-    }
 }
+
+// Without a good copy the source is the only one left: the move throws and
+// the source stays as it was. "<dir>" stands for the test's directory.
+struct MoveFailureCase {
+    const char* name;
+    std::string destination;
+};
+
+const MoveFailureCase kMoveFailureCases[] = {
+    {"TargetDirectoryMissing", "<dir>\\NOWHERE\\NEWFILE.ZIP"},
+    {"OntoItselfAsAnUploadFromTheDatabaseDirectory", "<dir>\\IN\\NEWFILE.ZIP"},
+    {"IntoItsOwnDirectory", "<dir>\\IN"},
+};
+
+class MoveFailure : public ::testing::TestWithParam<MoveFailureCase> {};
+
+TEST_P(MoveFailure, KeepsTheSource) {
+    testfiles::TempDir dir;
+    fs::create_directories(dir.path() / "IN");
+    const fs::path source = dir.path() / "IN" / "NEWFILE.ZIP";
+    testfiles::WriteFile(source, "only copy");
+    std::string destination = GetParam().destination;
+    destination.replace(destination.find("<dir>"), 5, dir.text());
+
+    EXPECT_THROW(MoveFiles(dir / "IN\\NEWFILE.ZIP", destination), FileError);
+    EXPECT_EQ(testfiles::ReadText(source), "only copy");
+}
+
+INSTANTIATE_TEST_SUITE_P(CommonFiles, MoveFailure, ::testing::ValuesIn(kMoveFailureCases), tablecases::ByName{});
 
 TEST(CommonFiles, DeleteFile) {
     testfiles::TempDir dir;
@@ -220,16 +265,18 @@ TEST(CommonFiles, DeleteFile) {
     testfiles::WriteFile(dir.path() / "KEPT.ZIP", "bytes");
     fs::create_directory(dir.path() / "DIR.ZIP");
 
-    EXPECT_TRUE(DeleteFile(" " + (dir / "GONE.ZIP") + " "));
+    EXPECT_NO_THROW(DeleteFile(" " + (dir / "GONE.ZIP") + " "));
     EXPECT_FALSE(testfiles::Exists(dir.path() / "GONE.ZIP"));
-    EXPECT_TRUE(DeleteFile(dir / "GONE.ZIP")) << "nothing to delete";
-    EXPECT_TRUE(DeleteFile(dir / "NOWHERE\\GONE.ZIP"));
-    EXPECT_TRUE(DeleteFile(dir / "DIR.ZIP")) << "a directory is no file to delete";
+    EXPECT_NO_THROW(DeleteFile(dir / "GONE.ZIP")) << "nothing to delete";
+    EXPECT_NO_THROW(DeleteFile(dir / "NOWHERE\\GONE.ZIP"));
+    EXPECT_NO_THROW(DeleteFile(dir / "DIR.ZIP")) << "a directory is no file to delete";
     EXPECT_TRUE(testfiles::Exists(dir.path() / "DIR.ZIP"));
-    EXPECT_TRUE(DeleteFile(""));
+    EXPECT_NO_THROW(DeleteFile(""));
     {
         ReadOnlyFile locked(dir.path() / "KEPT.ZIP");
-        EXPECT_FALSE(DeleteFile(dir / "KEPT.ZIP"));
+        EXPECT_THROW(DeleteFile(dir / "KEPT.ZIP"), FileError);
         EXPECT_EQ(testfiles::ReadText(dir.path() / "KEPT.ZIP"), "bytes") << "a refused write empties nothing";
     }
 }
+
+}  // namespace

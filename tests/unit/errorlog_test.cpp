@@ -3,8 +3,10 @@
 #include <filesystem>
 
 #include "TestFiles.h"
-#include "common/modCommonFunctions.h"
-#include "common/modDateFunctions.h"
+#include "common/DateTime.h"
+#include "common/ErrorLog.h"
+#include "common/FileError.h"
+#include "common/Program.h"
 
 namespace {
 
@@ -27,32 +29,37 @@ protected:
 
 TEST_F(ErrorLogTest, LineFormatTrimsAllButTheVersion) {
     const std::string log = dir / "Z32ERROR.LOG";
-    ASSERT_TRUE(LogError("GetSysPathsCfg", "1.7.130628", "modZolt",
+    ASSERT_TRUE(LogError("GetSysPathsCfg", ProgramVersion, "modZolt",
                          "SYSPATHS.CFG Error; Backup could not be restored.", log));
     ASSERT_TRUE(LogError("  Main ", " 1.7 ", " modStartup  ", "  \tdisk full  ", "  " + log + "  "));
-    ASSERT_TRUE(LogError("Main", "1.7.130628", "modStartup", "", log));
+    ASSERT_TRUE(LogError("Main", ProgramVersion, "modStartup", "", log));
     EXPECT_EQ(testfiles::ReadText(dir.path() / "Z32ERROR.LOG"),
-              "Fri 2013-06-28 14:05:09 Trindle v1.7.130628  modZolt GetSysPathsCfg - "
+              "Fri 2013-06-28 14:05:09 Trindle v" + ProgramVersion + "  modZolt GetSysPathsCfg - "
               "SYSPATHS.CFG Error; Backup could not be restored.\r\n"
               "Fri 2013-06-28 14:05:09 Trindle v 1.7   modStartup Main - \tdisk full\r\n"
-              "Fri 2013-06-28 14:05:09 Trindle v1.7.130628  modStartup Main - \r\n");
+              "Fri 2013-06-28 14:05:09 Trindle v" + ProgramVersion + "  modStartup Main - \r\n");
 }
 
 TEST_F(ErrorLogTest, WriteToFileAppendsAndCreates) {
     const fs::path file = dir.path() / "DESC.BIN";
-    EXPECT_TRUE(WriteToFile(dir / "DESC.BIN", "", true));  // created, nothing added
+    EXPECT_NO_THROW(WriteToFile(dir / "DESC.BIN", "", true));  // created, nothing added
     EXPECT_TRUE(testfiles::Exists(file));
     EXPECT_EQ(fs::file_size(file), 0u);
     testfiles::WriteFile(file, std::string("abc"));
-    EXPECT_TRUE(WriteToFile(dir / "DESC.BIN", std::string("x\0y", 3), true));
-    EXPECT_TRUE(WriteToFile(dir / "DESC.BIN", "line", false));
+    EXPECT_NO_THROW(WriteToFile(dir / "DESC.BIN", std::string("x\0y", 3), true));
+    EXPECT_NO_THROW(WriteToFile(dir / "DESC.BIN", "line", false));
     EXPECT_EQ(testfiles::ReadText(file), std::string("abcx\0yline\r\n", 12));
 }
 
-TEST_F(ErrorLogTest, WriteToFileFailsQuietly) {
-    EXPECT_FALSE(WriteToFile(dir / "MISSING\\DIR\\X.LOG", "text", false));
-    EXPECT_FALSE(WriteToFile("   ", "text", false));
-    EXPECT_FALSE(LogError("Main", "1", "modStartup", "x", dir / "NO\\Z32ERROR.LOG"));
+// A text that cannot be written is a failure for the caller; a log line
+// that cannot be written has nowhere left to go and is only answered false.
+TEST_F(ErrorLogTest, WriteToFileThrowsAndLogErrorAnswers) {
+    EXPECT_THROW(WriteToFile(dir / "MISSING\\DIR\\X.LOG", "text", false), FileError);
+    EXPECT_THROW(WriteToFile("   ", "text", false), FileError);
+    EXPECT_FALSE(testfiles::Exists(dir.path() / "MISSING"));
+    bool logged = true;
+    EXPECT_NO_THROW(logged = LogError("Main", "1", "modStartup", "x", dir / "NO\\Z32ERROR.LOG"));
+    EXPECT_FALSE(logged);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Shared ground of the host-file tests: a temporary BBS directory that is
-// also the current directory for the test (accessors log to the bare name
-// Z32ERROR.LOG, and the system paths file is read by its bare name).
+// also the current directory for the test (the log is written to the bare
+// name Z32ERROR.LOG, and the system paths file is read by its bare name).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "TableCases.h"
 #include "TestFiles.h"
-#include "host/ZoltTypes.h"
+#include "common/FileError.h"
+#include "host/Records.h"
 
 namespace hosttest {
 

@@ -1,9 +1,11 @@
-// DBSEQ.DAT, STATKOBB.DAT and the network settings files.
+// DBSEQ.DAT, STATKOBB.DAT, Z32DATA.DAT and the network settings files.
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "host/modZolt.h"
+#include "common/Program.h"
+#include "host/Counters.h"
+#include "host/NetSettings.h"
 #include "host_Fixture.h"
 
 namespace {
@@ -20,47 +22,59 @@ Bytes Int32File(std::int32_t v) {
 
 class Counters : public HostDirTest {};
 
-TEST_F(Counters, SequenceNumbers) {
-    struct Case {
-        std::optional<std::int32_t> stored;  // none: no DBSEQ.DAT
-        std::int32_t returned, storedAfter;
-    };
-    const Case cases[] = {
-        {std::nullopt, 2, 2}, {1, 2, 2},        {3999998, 3999999, 3999999}, {3999999, 1, 1},
-        {4000000, 1, 1},      {2147483646, 1, 1}, {-5, -4, -4},                {-1, 0, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.stored.value_or(-999));
-        std::filesystem::remove(File("DBSEQ.DAT"));
-        if (c.stored) testfiles::WriteFile(File("DBSEQ.DAT"), Int32File(*c.stored));
-        std::int16_t status = 99;
-        EXPECT_EQ(modZolt::GetSeqNum(paths, status), c.returned);
-        EXPECT_EQ(status, 0);
-        EXPECT_EQ(testfiles::ReadFile(File("DBSEQ.DAT")), Int32File(c.storedAfter));
-    }
-    std::int16_t status = 99;
-    EXPECT_EQ(modZolt::GetSeqNum(paths, status), 1) << "the next call goes on from the stored number";
+struct SeqNumCase {
+    const char* name;
+    std::optional<std::int32_t> stored;  // none: no DBSEQ.DAT
+    std::int32_t returned, storedAfter;
+};
+
+const SeqNumCase kSeqNumCases[] = {
+    {"NoFileStartsAtOne", std::nullopt, 2, 2},
+    {"One", 1, 2, 2},
+    {"LastBeforeTheWrap", 3999998, 3999999, 3999999},
+    {"WrapsAfterTheLast", 3999999, 1, 1},
+    {"PastTheLastWraps", 4000000, 1, 1},
+    {"JustBelowInt32Max", 2147483646, 1, 1},
+    {"Negative", -5, -4, -4},
+    {"MinusOne", -1, 0, 0},
+};
+
+class SequenceNumber : public HostDirTest, public ::testing::WithParamInterface<SeqNumCase> {};
+
+TEST_P(SequenceNumber, TakesAndStoresTheNext) {
+    const SeqNumCase& c = GetParam();
+    if (c.stored) testfiles::WriteFile(File("DBSEQ.DAT"), Int32File(*c.stored));
+    EXPECT_EQ(modZolt::TakeNextSeqNum(paths), c.returned);
+    EXPECT_EQ(testfiles::ReadFile(File("DBSEQ.DAT")), Int32File(c.storedAfter));
     EXPECT_TRUE(LogLines().empty());
 }
 
-TEST_F(Counters, SequenceOverflowLeavesTheFile) {
+INSTANTIATE_TEST_SUITE_P(Counters, SequenceNumber, ::testing::ValuesIn(kSeqNumCases), tablecases::ByName{});
+
+TEST_F(Counters, NextSequenceNumberGoesOnFromTheStoredOne) {
+    testfiles::WriteFile(File("DBSEQ.DAT"), Int32File(-1));
+    EXPECT_EQ(modZolt::TakeNextSeqNum(paths), 0);
+    EXPECT_EQ(modZolt::TakeNextSeqNum(paths), 1);
+    EXPECT_EQ(modZolt::TakeNextSeqNum(paths), 2);
+    EXPECT_EQ(testfiles::ReadFile(File("DBSEQ.DAT")), Int32File(2));
+}
+
+// The caller logs the failure (as GetSeqNum) and goes on with 0; the file
+// must not have moved on meanwhile.
+TEST_F(Counters, SequenceOverflowThrowsAndLeavesTheFile) {
     testfiles::WriteFile(File("DBSEQ.DAT"), Int32File(2147483647));
-    std::int16_t status = 0;
-    EXPECT_EQ(modZolt::GetSeqNum(paths, status), 0);
-    EXPECT_EQ(status, -1);
+    EXPECT_THROW(modZolt::TakeNextSeqNum(paths), FileError);
     EXPECT_EQ(testfiles::ReadFile(File("DBSEQ.DAT")), Int32File(2147483647));
-    EXPECT_TRUE(LoggedOnce("GetSeqNum"));
+    EXPECT_TRUE(LogLines().empty()) << "the caller logs, not the accessor";
 }
 
 TEST_F(Counters, StatisticsKeepEveryOtherByte) {
     const Bytes before = Patterned(88, 3);
     testfiles::WriteFile(File("STATKOBB.DAT"), before);
-    std::int16_t status = 99;
-    ZoltTypes::SystemStats stats = modZolt::GetStatKobbDat(paths, status);
-    EXPECT_EQ(status, 0);
+    ZoltTypes::SystemStats stats = modZolt::ReadStatKobbDat(paths);
     ZoltTypes::SetUploadCount1(stats, ZoltTypes::UploadCount1(stats) + 1);
     ZoltTypes::SetUploadCount2(stats, ZoltTypes::UploadCount2(stats) + 1);
-    EXPECT_TRUE(modZolt::PutStatKobbDat(paths, stats));
+    modZolt::WriteStatKobbDat(paths, stats);
 
     const Bytes after = testfiles::ReadFile(File("STATKOBB.DAT"));
     ASSERT_EQ(after.size(), 88u);
@@ -72,44 +86,51 @@ TEST_F(Counters, StatisticsKeepEveryOtherByte) {
 }
 
 TEST_F(Counters, MissingStatisticsReadAsZerosWithoutFailure) {
-    std::int16_t status = 99;
-    ZoltTypes::SystemStats stats = modZolt::GetStatKobbDat(paths, status);
-    EXPECT_EQ(status, 0);
+    ZoltTypes::SystemStats stats = modZolt::ReadStatKobbDat(paths);
     EXPECT_EQ(hosttest::BytesOf(stats), Bytes(88, 0));
     ZoltTypes::SetUploadCount1(stats, 1);
     ZoltTypes::SetUploadCount2(stats, 1);
-    EXPECT_TRUE(modZolt::PutStatKobbDat(paths, stats));
+    modZolt::WriteStatKobbDat(paths, stats);
     Bytes expected(88, 0);
     expected[52] = expected[56] = 1;
     EXPECT_EQ(testfiles::ReadFile(File("STATKOBB.DAT")), expected);
     EXPECT_TRUE(LogLines().empty());
 }
 
+// Statistics that are there but cannot be read are a failure, not zeros: the
+// caller must not write zeros back over every figure.
 TEST_F(Counters, UnreadableStatisticsAreAFailure) {
     std::filesystem::create_directory(File("STATKOBB.DAT"));
-    std::int16_t status = 0;
-    const ZoltTypes::SystemStats stats = modZolt::GetStatKobbDat(paths, status);
-    EXPECT_EQ(status, -1);
-    EXPECT_EQ(hosttest::BytesOf(stats), Bytes(88, 0));
-    EXPECT_TRUE(LoggedOnce("GetStatKobbDat"));
+    EXPECT_THROW(modZolt::ReadStatKobbDat(paths), FileError);
+    EXPECT_THROW(modZolt::WriteStatKobbDat(paths, ZoltTypes::SystemStats{}), FileError);
+    EXPECT_TRUE(std::filesystem::is_directory(File("STATKOBB.DAT")));
+    EXPECT_TRUE(LogLines().empty()) << "the caller logs, not the accessor";
+}
 
-    std::filesystem::remove(File("Z32ERROR.LOG"));
-    EXPECT_FALSE(modZolt::PutStatKobbDat(paths, stats));
-    EXPECT_TRUE(LoggedOnce("PutStatKobbDat"));
+TEST_F(Counters, ToolVersionStampKeepsEveryOtherByte) {
+    const Bytes before = Patterned(300, 4);  // longer than one record
+    testfiles::WriteFile(File("Z32DATA.DAT"), before);
+    modZolt::StampToolVersion(paths, ZoltTypes::ToolVersionsLayout::TrindleSlot, ProgramVersion);
+    Bytes expected = before;
+    testfiles::PutText(expected, 246, 15, ProgramVersion);
+    EXPECT_EQ(testfiles::ReadFile(File("Z32DATA.DAT")), expected);
+
+    std::filesystem::remove(File("Z32DATA.DAT"));
+    std::filesystem::create_directory(File("Z32DATA.DAT"));
+    EXPECT_THROW(modZolt::StampToolVersion(paths, ZoltTypes::ToolVersionsLayout::TrindleSlot, ProgramVersion),
+                 FileError);
+    EXPECT_TRUE(LogLines().empty());
 }
 
 class NetSettings : public HostDirTest {};
 
 TEST_F(NetSettings, ValueAsItStands) {
-    std::int16_t status = 99;
-    EXPECT_EQ(modZolt::GetNetEntry(paths, 1, "systemid", status), "");
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(modZolt::GetNetEntry(paths, 1, "systemid"), "");
     testfiles::WriteFile(File("NET.1"), std::string("NAME=x\r\n SYSTEMID = 12 \r\nsystemid=34\r\n"));
     testfiles::WriteFile(File("NET.12"), std::string("systemid=twelve\r\n"));
-    EXPECT_EQ(modZolt::GetNetEntry(paths, 1, "systemid", status), " 12 ");
-    EXPECT_EQ(modZolt::GetNetEntry(paths, 12, "systemid", status), "twelve");
-    EXPECT_EQ(modZolt::GetNetEntry(paths, 1, "missing", status), "");
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(modZolt::GetNetEntry(paths, 1, "systemid"), " 12 ");
+    EXPECT_EQ(modZolt::GetNetEntry(paths, 12, "systemid"), "twelve");
+    EXPECT_EQ(modZolt::GetNetEntry(paths, 1, "missing"), "");
     EXPECT_TRUE(LogLines().empty());
 }
 

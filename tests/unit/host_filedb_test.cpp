@@ -1,7 +1,9 @@
 // A file database's record file, description file and the queue files.
 #include <gtest/gtest.h>
 
-#include "host/modZolt.h"
+#include "common/Program.h"
+#include "host/FileDatabase.h"
+#include "host/HostPaths.h"
 #include "host_Fixture.h"
 
 namespace {
@@ -83,12 +85,23 @@ TEST_F(FileDatabase, MissingRecordFileIsCreated) {
 
 TEST_F(FileDatabase, DescriptionTextIsAppendedAlone) {
     const std::string bin = modZolt::DescriptionFilePath(paths, "UPLOADS");
-    EXPECT_TRUE(modZolt::AppendEntryText(bin, "first"));
+    modZolt::AppendEntryText(bin, "first");
+    EXPECT_EQ(testfiles::ReadText(File("UPLOADS.BIN")), "first");
     testfiles::WriteFile(File("UPLOADS.BIN"), Patterned(100, 1));
-    const std::string text = "NO DESCRIPTION [TRINDLE]\r\n\r\nPosted by Trindle v1.7.130628\r\n";
-    EXPECT_TRUE(modZolt::AppendEntryText(bin, text));
+    const std::string text = "NO DESCRIPTION [TRINDLE]\r\n\r\nPosted by Trindle v" + ProgramVersion + "\r\n";
+    modZolt::AppendEntryText(bin, text);
     EXPECT_EQ(testfiles::ReadFile(File("UPLOADS.BIN")), Concat({Patterned(100, 1), Bytes(text.begin(), text.end())}));
-    EXPECT_FALSE(modZolt::AppendEntryText(dir / "NODIR\\UPLOADS.BIN", text));
+}
+
+// The run reports a description that could not be written in these words.
+TEST_F(FileDatabase, DescriptionThatCannotBeWrittenThrows) {
+    const std::string bin = dir / "NODIR\\UPLOADS.BIN";
+    try {
+        modZolt::AppendEntryText(bin, "text");
+        ADD_FAILURE() << "no failure";
+    } catch (const FileError& failure) {
+        EXPECT_EQ(std::string(failure.what()), "The description could not be written to " + bin);
+    }
 }
 
 TEST_F(FileDatabase, QueueAppendsEntryAndText) {
@@ -109,9 +122,9 @@ TEST_F(FileDatabase, QueueAppendsEntryAndText) {
 TEST_F(FileDatabase, FailuresReachTheCaller) {
     std::filesystem::create_directory(File("UPLOADS.DAT"));
     const ZoltTypes::FileEntry entry = ZoltTypes::NewFileEntry();
-    EXPECT_THROW(modZolt::MarkSupersededEntries(RecordFile(), "A.ZIP"), modZolt::HostFileError);
-    EXPECT_THROW(modZolt::AppendFileEntry(RecordFile(), entry), modZolt::HostFileError);
-    EXPECT_THROW(modZolt::QueueFileEntry(dir / "NODIR\\SPOOL.NET", entry, "x"), modZolt::HostFileError);
+    EXPECT_THROW(modZolt::MarkSupersededEntries(RecordFile(), "A.ZIP"), FileError);
+    EXPECT_THROW(modZolt::AppendFileEntry(RecordFile(), entry), FileError);
+    EXPECT_THROW(modZolt::QueueFileEntry(dir / "NODIR\\SPOOL.NET", entry, "x"), FileError);
     EXPECT_TRUE(LogLines().empty()) << "Main logs these, not the operations";
 }
 

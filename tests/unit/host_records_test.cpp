@@ -1,9 +1,9 @@
 // Field helpers, the record-file layer and the path helpers.
 #include <gtest/gtest.h>
 
-#include "common/modCommonFunctions.h"
+#include "common/Text.h"
+#include "host/HostPaths.h"
 #include "host/RecordFile.h"
-#include "host/modZolt.h"
 #include "host_Fixture.h"
 
 namespace {
@@ -12,31 +12,36 @@ using namespace ZoltTypes;
 using hosttest::HostDirTest;
 using testfiles::Bytes;
 
-TEST(HostFields, TextsAreCutPaddedAndTrimmedOfSpacesOnly) {
-    struct Case {
-        std::string stored;  // what PutText receives
-        std::size_t width;
-        std::string raw;      // the field's bytes afterwards
-        std::string trimmed;  // what a use of the field sees
-    };
-    const std::string nul(1, '\0');
-    const Case cases[] = {
-        {std::string(45, 'x'), 40, std::string(40, 'x'), std::string(40, 'x')},
-        {"", 40, std::string(40, ' '), ""},
-        {"  ABC", 8, "  ABC   ", "ABC"},
-        {nul + "A" + nul, 8, nul + "A" + nul + "     ", nul + "A" + nul},
-        {"\tA B", 6, "\tA B  ", "\tA B"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.raw);
-        UserRec r;
-        PutText(r.bytes, 100, c.width, c.stored);
-        EXPECT_EQ(GetText(r.bytes, 100, c.width), c.raw);
-        EXPECT_EQ(modCommonFunctions::TrimSpaces(GetText(r.bytes, 100, c.width)), c.trimmed);
-        EXPECT_EQ(r.bytes[100 + c.width], 0) << "wrote past the field";
-        EXPECT_EQ(r.bytes[99], 0) << "wrote before the field";
-    }
+struct TextFieldCase {
+    const char* name;
+    std::string stored;  // what PutText receives
+    std::size_t width;
+    std::string raw;      // the field's bytes afterwards
+    std::string trimmed;  // what a use of the field sees
+};
+
+const std::string kNul(1, '\0');
+const TextFieldCase kTextFieldCases[] = {
+    {"CutToWidth", std::string(45, 'x'), 40, std::string(40, 'x'), std::string(40, 'x')},
+    {"EmptyIsAllSpaces", "", 40, std::string(40, ' '), ""},
+    {"LeadingSpacesStored", "  ABC", 8, "  ABC   ", "ABC"},
+    {"NulsAreNoPadding", kNul + "A" + kNul, 8, kNul + "A" + kNul + "     ", kNul + "A" + kNul},
+    {"TabsAreNoPadding", "\tA B", 6, "\tA B  ", "\tA B"},
+};
+
+class TextFieldHelpers : public ::testing::TestWithParam<TextFieldCase> {};
+
+TEST_P(TextFieldHelpers, IsCutPaddedAndTrimmedOfSpacesOnly) {
+    const TextFieldCase& c = GetParam();
+    UserRec r;
+    PutText(r.bytes, 100, c.width, c.stored);
+    EXPECT_EQ(GetText(r.bytes, 100, c.width), c.raw);
+    EXPECT_EQ(modCommonFunctions::TrimSpaces(GetText(r.bytes, 100, c.width)), c.trimmed);
+    EXPECT_EQ(r.bytes[100 + c.width], 0) << "wrote past the field";
+    EXPECT_EQ(r.bytes[99], 0) << "wrote before the field";
 }
+
+INSTANTIATE_TEST_SUITE_P(HostFields, TextFieldHelpers, ::testing::ValuesIn(kTextFieldCases), tablecases::ByName{});
 
 TEST(HostFields, IntegersAreLittleEndianAtAnyOffset) {
     UserRec r;
@@ -111,10 +116,10 @@ TEST_F(RecordLayer, ReadsPastTheEndAsZeros) {
 TEST_F(RecordLayer, MissingFileReadsAsEmptyWithoutFailure) {
     modZolt::HostFile f = modZolt::OpenHostFile(dir / "NONE.DAT", plat::OpenMode::Read);
     EXPECT_EQ(modZolt::FileLength(f), 0u);
-    MainCfg r;
+    DatabaseCfg r;
     r.bytes.fill(1);
     modZolt::ReadRecord(f, 1, r);
-    EXPECT_EQ(hosttest::BytesOf(r), Bytes(372, 0));
+    EXPECT_EQ(hosttest::BytesOf(r), Bytes(DatabaseCfg::kLength, 0));
     EXPECT_FALSE(testfiles::Exists(File("NONE.DAT")));
     EXPECT_FALSE(testfiles::Exists(File("Z32ERROR.LOG")));
     // Something that is there but is no readable file is a failure.
@@ -124,7 +129,7 @@ TEST_F(RecordLayer, MissingFileReadsAsEmptyWithoutFailure) {
             modZolt::HostFile d = modZolt::OpenHostFile(dir / "ADIR", plat::OpenMode::Read);
             modZolt::ReadRecord(d, 1, r);
         },
-        modZolt::HostFileError);
+        FileError);
 }
 
 TEST_F(RecordLayer, WritesExtendButNeverShorten) {
@@ -190,10 +195,29 @@ TEST(HostPaths, DirectoriesLoseEverySpace) {
     EXPECT_EQ(modZolt::NetSettingsPath(p, 12), "C:\\ZOLT\\DATA\\NET.12");
     EXPECT_EQ(modZolt::RecordFilePath(p, "UPLOADS"), "C:\\ZOLT\\DB\\UPLOADS.DAT");
     EXPECT_EQ(modZolt::DescriptionFilePath(p, "UPLOADS"), "C:\\ZOLT\\DB\\UPLOADS.BIN");
-    const std::pair<std::int16_t, std::string> queues[] = {
-        {1, "C:\\ZOLT\\DATA\\VALIDATE.0"}, {0, "C:\\ZOLT\\DATA\\SPOOL.NET"},
-        {2, "C:\\ZOLT\\DATA\\SPOOL.NET"},  {-1, "C:\\ZOLT\\DATA\\SPOOL.NET"}};
-    for (const auto& [mode, path] : queues) EXPECT_EQ(modZolt::QueueFilePath(p, mode), path) << mode;
 }
+
+struct QueueCase {
+    const char* name;
+    std::int16_t mode;
+    std::string path;
+};
+
+const QueueCase kQueueCases[] = {
+    {"ModeOneIsValidation", 1, "C:\\ZOLT\\DATA\\VALIDATE.0"},
+    {"ModeZeroIsTheSpool", 0, "C:\\ZOLT\\DATA\\SPOOL.NET"},
+    {"ModeTwoIsTheSpool", 2, "C:\\ZOLT\\DATA\\SPOOL.NET"},
+    {"NegativeModeIsTheSpool", -1, "C:\\ZOLT\\DATA\\SPOOL.NET"},
+};
+
+class QueuePath : public ::testing::TestWithParam<QueueCase> {};
+
+TEST_P(QueuePath, FollowsTheQueueMode) {
+    SysPathsCfg p;
+    SetDataPath(p, "C:\\ZOLT\\DA TA");
+    EXPECT_EQ(modZolt::QueueFilePath(p, GetParam().mode), GetParam().path);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostPaths, QueuePath, ::testing::ValuesIn(kQueueCases), tablecases::ByName{});
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <share.h>
 #endif
 
-#include "host/modZolt.h"
+#include "host/SysPaths.h"
 #include "host_Fixture.h"
 
 namespace {
@@ -26,50 +26,59 @@ class SysPaths : public HostDirTest {};
 const std::string kNoBackup = "SYSPATHS.CFG Error; No backup was available to restore.";
 const std::string kNotRestored = "SYSPATHS.CFG Error; Backup could not be restored.";
 
-TEST_F(SysPaths, ReadRepairAndBackup) {
-    const Bytes cfg450 = Patterned(450, 1);
-    const Bytes bak = Patterned(400, 2);
-    const Bytes longBak = Patterned(520, 3);
-    const Bytes cfg100 = Patterned(100, 4);
-    const Bytes cfg100Padded = Concat({cfg100, Bytes(300, 0)});
-    struct Case {
-        const char* name;
-        std::optional<Bytes> cfg, bak;
-        Bytes returned, cfgAfter, bakAfter;
-        std::string logged;  // the message, or empty for no log line
-    };
-    const Case cases[] = {
-        {"exactly one record", Slice(cfg450, 0, 400), std::nullopt, Slice(cfg450, 0, 400), Slice(cfg450, 0, 400),
-         Slice(cfg450, 0, 400), ""},
-        {"longer file", cfg450, std::nullopt, Slice(cfg450, 0, 400), cfg450, Slice(cfg450, 0, 400), ""},
-        {"longer backup keeps its tail", Slice(cfg450, 0, 400), longBak, Slice(cfg450, 0, 400),
-         Slice(cfg450, 0, 400), Concat({Slice(cfg450, 0, 400), Slice(longBak, 400, 120)}), ""},
-        {"short file, good backup", cfg100, bak, bak, bak, bak, ""},
-        {"short file, no backup", cfg100, std::nullopt, cfg100Padded, cfg100, cfg100Padded, kNoBackup},
-        {"no file, no backup", std::nullopt, std::nullopt, Bytes(400, 0), {}, Bytes(400, 0), kNoBackup},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (const char* name : {"SYSPATHS.CFG", "SYSPATHS.BAK", "Z32ERROR.LOG"}) std::filesystem::remove(File(name));
-        if (c.cfg) testfiles::WriteFile(File("SYSPATHS.CFG"), *c.cfg);
-        if (c.bak) testfiles::WriteFile(File("SYSPATHS.BAK"), *c.bak);
+// The read and repair, then the backup rewrite, as every start does them.
+void ReadAndBackUp(ZoltTypes::SysPathsCfg& record) {
+    modZolt::ReadSysPathsCfg(record);
+    modZolt::WriteSysPathsBackup(record);
+}
 
-        std::int16_t status = 99;
-        const ZoltTypes::SysPathsCfg got = modZolt::GetSysPathsCfg(status);
+const Bytes kCfg450 = Patterned(450, 1);
+const Bytes kBak = Patterned(400, 2);
+const Bytes kLongBak = Patterned(520, 3);
+const Bytes kCfg100 = Patterned(100, 4);
+const Bytes kCfg100Padded = Concat({kCfg100, Bytes(300, 0)});
 
-        EXPECT_EQ(status, 0);
-        EXPECT_EQ(hosttest::BytesOf(got), c.returned);
-        EXPECT_EQ(testfiles::ReadFile(File("SYSPATHS.CFG")), c.cfgAfter);
-        EXPECT_EQ(testfiles::ReadFile(File("SYSPATHS.BAK")), c.bakAfter);
-        if (c.logged.empty()) {
-            EXPECT_TRUE(LogLines().empty());
-        } else {
-            EXPECT_TRUE(LoggedOnce("GetSysPathsCfg"));
-            ASSERT_EQ(LogLines().size(), 1u);
-            EXPECT_TRUE(LogLines()[0].ends_with(" - " + c.logged)) << LogLines()[0];
-        }
+struct ReadCase {
+    const char* name;
+    std::optional<Bytes> cfg, bak;
+    Bytes returned, cfgAfter, bakAfter;
+    std::string logged;  // the message, or empty for no log line
+};
+
+const ReadCase kReadCases[] = {
+    {"ExactlyOneRecord", Slice(kCfg450, 0, 400), std::nullopt, Slice(kCfg450, 0, 400), Slice(kCfg450, 0, 400),
+     Slice(kCfg450, 0, 400), ""},
+    {"LongerFile", kCfg450, std::nullopt, Slice(kCfg450, 0, 400), kCfg450, Slice(kCfg450, 0, 400), ""},
+    {"LongerBackupKeepsItsTail", Slice(kCfg450, 0, 400), kLongBak, Slice(kCfg450, 0, 400),
+     Slice(kCfg450, 0, 400), Concat({Slice(kCfg450, 0, 400), Slice(kLongBak, 400, 120)}), ""},
+    {"ShortFileGoodBackup", kCfg100, kBak, kBak, kBak, kBak, ""},
+    {"ShortFileNoBackup", kCfg100, std::nullopt, kCfg100Padded, kCfg100, kCfg100Padded, kNoBackup},
+    {"NoFileNoBackup", std::nullopt, std::nullopt, Bytes(400, 0), {}, Bytes(400, 0), kNoBackup},
+};
+
+class ReadSysPaths : public HostDirTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ReadSysPaths, RepairsAndBacksUp) {
+    const ReadCase& c = GetParam();
+    if (c.cfg) testfiles::WriteFile(File("SYSPATHS.CFG"), *c.cfg);
+    if (c.bak) testfiles::WriteFile(File("SYSPATHS.BAK"), *c.bak);
+
+    ZoltTypes::SysPathsCfg got;
+    ReadAndBackUp(got);
+
+    EXPECT_EQ(hosttest::BytesOf(got), c.returned);
+    EXPECT_EQ(testfiles::ReadFile(File("SYSPATHS.CFG")), c.cfgAfter);
+    EXPECT_EQ(testfiles::ReadFile(File("SYSPATHS.BAK")), c.bakAfter);
+    if (c.logged.empty()) {
+        EXPECT_TRUE(LogLines().empty());
+    } else {
+        EXPECT_TRUE(LoggedOnce("GetSysPathsCfg"));
+        ASSERT_EQ(LogLines().size(), 1u);
+        EXPECT_TRUE(LogLines()[0].ends_with(" - " + c.logged)) << LogLines()[0];
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(SysPaths, ReadSysPaths, ::testing::ValuesIn(kReadCases), tablecases::ByName{});
 
 // Makes a file unwritable for the test's lifetime, whatever it takes here.
 // The read-only mode does not stop root: natively the immutable flag does;
@@ -122,10 +131,9 @@ TEST_F(SysPaths, BackupThatCannotBeRestoredIsStillReturned) {
     if (guard.Writable())
         GTEST_SKIP() << "cannot make a file unwritable here (read-only mode, chattr +i, deny-write open all failed)";
 
-    std::int16_t status = 99;
-    const ZoltTypes::SysPathsCfg got = modZolt::GetSysPathsCfg(status);
+    ZoltTypes::SysPathsCfg got;
+    ReadAndBackUp(got);
 
-    EXPECT_EQ(status, 0);
     EXPECT_EQ(hosttest::BytesOf(got), bak);
     EXPECT_EQ(testfiles::ReadFile(File("SYSPATHS.CFG")), cfg100);
     EXPECT_EQ(testfiles::ReadFile(File("SYSPATHS.BAK")), bak);
@@ -133,17 +141,20 @@ TEST_F(SysPaths, BackupThatCannotBeRestoredIsStillReturned) {
     EXPECT_TRUE(LogLines()[0].ends_with(" - " + kNotRestored)) << LogLines()[0];
 }
 
+// The caller logs this failure (as GetSysPathsCfg) and goes on with the
+// record as read.
 TEST_F(SysPaths, BackupThatCannotBeWrittenIsAFailure) {
     const Bytes cfg = Patterned(400, 7);
     testfiles::WriteFile(File("SYSPATHS.CFG"), cfg);
     std::filesystem::create_directory(File("SYSPATHS.BAK"));
 
-    std::int16_t status = 0;
-    const ZoltTypes::SysPathsCfg got = modZolt::GetSysPathsCfg(status);
+    ZoltTypes::SysPathsCfg got;
+    modZolt::ReadSysPathsCfg(got);
+    EXPECT_THROW(modZolt::WriteSysPathsBackup(got), FileError);
 
-    EXPECT_EQ(status, -1);
     EXPECT_EQ(hosttest::BytesOf(got), cfg);
-    EXPECT_TRUE(LoggedOnce("GetSysPathsCfg"));
+    EXPECT_EQ(testfiles::ReadFile(File("SYSPATHS.CFG")), cfg);
+    EXPECT_TRUE(LogLines().empty()) << "the caller logs, not the accessor";
 }
 
 }  // namespace

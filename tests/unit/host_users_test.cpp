@@ -1,7 +1,10 @@
 // USERFILE.DAT, USERFILE.IDX and DATABASE.CFG: counts, reads and name scans.
 #include <gtest/gtest.h>
 
-#include "host/modZolt.h"
+#include <optional>
+
+#include "host/Databases.h"
+#include "host/Users.h"
 #include "host_Fixture.h"
 
 namespace {
@@ -11,25 +14,39 @@ using hosttest::HostDirTest;
 using hosttest::Patterned;
 using testfiles::Bytes;
 
-class Users : public HostDirTest {};
+struct CountCase {
+    const char* name;
+    std::optional<std::size_t> size;  // none: no USERFILE.DAT
+    std::int32_t count;
+};
 
-TEST_F(Users, CountIgnoresTrailingBytes) {
-    const std::pair<std::size_t, std::int32_t> cases[] = {{0, 0}, {1047, 0}, {2 * 1048 + 4, 2}, {3 * 1048, 3}};
-    EXPECT_EQ(modZolt::GetUserCount(paths), 0) << "missing file";
-    for (auto [size, count] : cases) {
-        testfiles::WriteFile(File("USERFILE.DAT"), Bytes(size, 'u'));
-        EXPECT_EQ(modZolt::GetUserCount(paths), count) << size;
-    }
+const CountCase kCountCases[] = {
+    {"MissingFile", std::nullopt, 0},
+    {"EmptyFile", 0, 0},
+    {"OneByteShortOfARecord", 1047, 0},
+    {"TrailingBytesIgnored", 2 * 1048 + 4, 2},
+    {"WholeRecords", 3 * 1048, 3},
+};
+
+class UserCount : public HostDirTest, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(UserCount, CountsCompleteRecords) {
+    const CountCase& c = GetParam();
+    if (c.size) testfiles::WriteFile(File("USERFILE.DAT"), Bytes(*c.size, 'u'));
+    EXPECT_EQ(modZolt::GetUserCount(paths), c.count);
     EXPECT_TRUE(LogLines().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Users, UserCount, ::testing::ValuesIn(kCountCases), tablecases::ByName{});
+
+class Users : public HostDirTest {};
 
 TEST_F(Users, GetUserReadsItsRecord) {
     const Bytes file = Concat({Patterned(1048, 1), Patterned(1048, 2), Bytes(4, 'x')});
     testfiles::WriteFile(File("USERFILE.DAT"), file);
-    std::int16_t status = 99;
-    const ZoltTypes::UserRec user = modZolt::GetUser(paths, 2, status);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(hosttest::BytesOf(user), Patterned(1048, 2));
+    EXPECT_EQ(hosttest::BytesOf(modZolt::GetUser(paths, 2)), Patterned(1048, 2));
+    EXPECT_THROW(modZolt::GetUser(paths, 0), FileError) << "there is no user 0";
+    EXPECT_TRUE(LogLines().empty());
 }
 
 Bytes IndexRecord(const std::string& firstField, const std::string& handle, std::int16_t userNo) {
@@ -40,51 +57,62 @@ Bytes IndexRecord(const std::string& firstField, const std::string& handle, std:
     return r;
 }
 
-TEST_F(Users, FindHandle) {
-    Bytes negative = IndexRecord("", "Minus", 0);
-    negative[80] = negative[81] = 0xFF;
-    Bytes partial = IndexRecord("", "Cut", 9);
-    partial.resize(60);
-    testfiles::WriteFile(File("USERFILE.IDX"), Concat({
-                                                   IndexRecord("Ghost", "Other", 2),
-                                                   IndexRecord("", "SysOp", 5),
-                                                   IndexRecord("", "Twin", 7),
-                                                   IndexRecord("", "  twin", 8),
-                                                   negative,
-                                                   partial,
-                                               }));
-    const std::pair<std::string, std::int32_t> cases[] = {
-        {" sysop", 5}, {"SYSOP  ", 5}, {"Twin", 7}, {"minus", -1},
-        {"ghost", 0},  // only the index's first field holds it
-        {"Cut", 0},    // in a partial record
-        {"nobody", 0},
-    };
-    for (const auto& [text, number] : cases) {
-        std::int16_t status = 99;
-        EXPECT_EQ(modZolt::FindHandle(paths, text, status), number) << text;
-        EXPECT_EQ(status, 0);
+struct HandleCase {
+    const char* name;
+    std::string handle;
+    std::int32_t userNumber;
+};
+
+const HandleCase kHandleCases[] = {
+    {"LeadingSpaceAndOtherCase", " sysop", 5},
+    {"TrailingSpacesAndUpperCase", "SYSOP  ", 5},
+    {"FirstOfTwoThatMatch", "Twin", 7},
+    {"NegativeUserNumber", "minus", -1},
+    {"OnlyTheFirstFieldHoldsIt", "ghost", 0},
+    {"InAPartialRecord", "Cut", 0},
+    {"Nobody", "nobody", 0},
+};
+
+class FindHandle : public HostDirTest, public ::testing::WithParamInterface<HandleCase> {
+protected:
+    FindHandle() {
+        Bytes negative = IndexRecord("", "Minus", 0);
+        negative[80] = negative[81] = 0xFF;
+        Bytes partial = IndexRecord("", "Cut", 9);
+        partial.resize(60);
+        testfiles::WriteFile(File("USERFILE.IDX"), Concat({
+                                                       IndexRecord("Ghost", "Other", 2),
+                                                       IndexRecord("", "SysOp", 5),
+                                                       IndexRecord("", "Twin", 7),
+                                                       IndexRecord("", "  twin", 8),
+                                                       negative,
+                                                       partial,
+                                                   }));
     }
+};
+
+TEST_P(FindHandle, FindsTheUserNumber) {
+    const HandleCase& c = GetParam();
+    EXPECT_EQ(modZolt::FindHandle(paths, c.handle), c.userNumber) << c.handle;
     EXPECT_TRUE(LogLines().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Users, FindHandle, ::testing::ValuesIn(kHandleCases), tablecases::ByName{});
 
 TEST_F(Users, FindHandleWithoutIndex) {
-    std::int16_t status = 99;
-    EXPECT_EQ(modZolt::FindHandle(paths, "sysop", status), 0);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(modZolt::FindHandle(paths, "sysop"), 0);
     testfiles::WriteFile(File("USERFILE.IDX"), Bytes{});
-    EXPECT_EQ(modZolt::FindHandle(paths, "sysop", status), 0);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(modZolt::FindHandle(paths, "sysop"), 0);
     EXPECT_TRUE(LogLines().empty());
-
-    std::filesystem::create_directory(File("USERFILE.IDX2"));
-    std::filesystem::remove(File("USERFILE.IDX"));
-    std::filesystem::rename(File("USERFILE.IDX2"), File("USERFILE.IDX"));
-    EXPECT_EQ(modZolt::FindHandle(paths, "sysop", status), 0);
-    EXPECT_EQ(status, -1);
-    EXPECT_TRUE(LoggedOnce("FindHandle"));
 }
 
-class Databases : public HostDirTest {};
+// An index that is there but cannot be read is a failure, not "no such
+// user"; the caller logs it (as FindHandle) and answers so.
+TEST_F(Users, UnreadableIndexThrows) {
+    std::filesystem::create_directory(File("USERFILE.IDX"));
+    EXPECT_THROW(modZolt::FindHandle(paths, "sysop"), FileError);
+    EXPECT_TRUE(LogLines().empty()) << "the caller logs, not the accessor";
+}
 
 Bytes DatabaseRecord(const std::string& name, unsigned seed) {
     Bytes r = Patterned(131, seed);
@@ -92,37 +120,58 @@ Bytes DatabaseRecord(const std::string& name, unsigned seed) {
     return r;
 }
 
-TEST_F(Databases, FindDatabaseNo) {
-    Bytes partial = DatabaseRecord("LAST", 5);
-    partial.resize(100);
-    testfiles::WriteFile(File("DATABASE.CFG"), Concat({
-                                                   DatabaseRecord("UPLOADS", 1),
-                                                   DatabaseRecord(" Games", 2),
-                                                   DatabaseRecord("GAMES", 3),
-                                                   DatabaseRecord("LONGNAME", 4),
-                                                   partial,
-                                               }));
-    const std::pair<std::string, std::int32_t> cases[] = {
-        {"uploads", 1}, {" UPLOADS ", 1}, {"GAMES", 2},  // the first of two
-        {"longname", 4}, {"LONGNAMEX", 0}, {"LAST", 0}, {"NONE", 0},
-    };
-    for (const auto& [name, number] : cases) {
-        std::int16_t status = 99;
-        EXPECT_EQ(modZolt::FindDatabaseNo(paths, name, status), number) << name;
-        EXPECT_EQ(status, 0);
+struct DatabaseCase {
+    const char* name;
+    std::string database;
+    std::int32_t number;
+};
+
+const DatabaseCase kDatabaseCases[] = {
+    {"OtherCase", "uploads", 1},
+    {"SurroundingSpaces", " UPLOADS ", 1},
+    {"FirstOfTwo", "GAMES", 2},
+    {"FullWidthName", "longname", 4},
+    {"LongerThanTheField", "LONGNAMEX", 0},
+    {"InAPartialRecord", "LAST", 0},
+    {"NoSuchDatabase", "NONE", 0},
+};
+
+class FindDatabaseNo : public HostDirTest, public ::testing::WithParamInterface<DatabaseCase> {
+protected:
+    FindDatabaseNo() {
+        Bytes partial = DatabaseRecord("LAST", 5);
+        partial.resize(100);
+        testfiles::WriteFile(File("DATABASE.CFG"), Concat({
+                                                       DatabaseRecord("UPLOADS", 1),
+                                                       DatabaseRecord(" Games", 2),
+                                                       DatabaseRecord("GAMES", 3),
+                                                       DatabaseRecord("LONGNAME", 4),
+                                                       partial,
+                                                   }));
     }
-    std::int16_t status = 99;
-    const ZoltTypes::DatabaseCfg db = modZolt::GetDatabaseCfg(paths, 2, status);
-    EXPECT_EQ(status, 0);
+};
+
+TEST_P(FindDatabaseNo, FindsTheFirstOfThatName) {
+    const DatabaseCase& c = GetParam();
+    EXPECT_EQ(modZolt::FindDatabaseNo(paths, c.database), c.number) << c.database;
+    EXPECT_TRUE(LogLines().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, FindDatabaseNo, ::testing::ValuesIn(kDatabaseCases), tablecases::ByName{});
+
+class Databases : public HostDirTest {};
+
+TEST_F(Databases, GetDatabaseCfgReadsItsRecord) {
+    testfiles::WriteFile(File("DATABASE.CFG"), Concat({DatabaseRecord("UPLOADS", 1), DatabaseRecord(" Games", 2)}));
+    const ZoltTypes::DatabaseCfg db = modZolt::GetDatabaseCfg(paths, 2);
     EXPECT_EQ(hosttest::BytesOf(db), DatabaseRecord(" Games", 2));
     EXPECT_EQ(ZoltTypes::Name(db), " Games  ") << "the name as stored, padding kept";
+    EXPECT_THROW(modZolt::GetDatabaseCfg(paths, 0), FileError) << "there is no database 0";
     EXPECT_TRUE(LogLines().empty());
 }
 
 TEST_F(Databases, MissingConfigurationFindsNothing) {
-    std::int16_t status = 99;
-    EXPECT_EQ(modZolt::FindDatabaseNo(paths, "UPLOADS", status), 0);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(modZolt::FindDatabaseNo(paths, "UPLOADS"), 0);
     EXPECT_TRUE(LogLines().empty());
 }
 

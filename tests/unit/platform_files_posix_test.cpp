@@ -9,8 +9,9 @@
 #include <optional>
 #include <sys/stat.h>
 
+#include "TableCases.h"
 #include "TestFiles.h"
-#include "common/modCommonFunctions.h"
+#include "common/Files.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
@@ -60,42 +61,70 @@ std::string Contents(const std::string& path) {
 
 }  // namespace
 
-TEST(PlatformFilesPosix, DrivesRootedAndMixedCasePaths) {
+// A Wine prefix whose drive Q: is a temporary directory holding a small
+// BBS tree, with one name in three cases.
+class WineDrive : public ::testing::Test {
+protected:
+    WineDrive() {
+        fs::create_directories(prefix.path() / "dosdevices");
+        fs::create_directory_symlink(drive.path(), prefix.path() / "dosdevices" / "q:");
+        fs::create_directories(drive.path() / "Bbs" / "Data");
+        testfiles::WriteFile(drive.path() / "Bbs" / "Data" / "UserFile.dat", "user");
+        testfiles::WriteFile(drive.path() / "Bbs" / "ab.txt", "lower");
+        testfiles::WriteFile(drive.path() / "Bbs" / "AB.TXT", "upper");
+        testfiles::WriteFile(drive.path() / "Bbs" / "Ab.Txt", "mixed");
+    }
+    // A case's path with "<root>" as the drive's directory in Windows form,
+    // and "<parent>" and "<leaf>" as its parent and last component.
+    std::string Expand(std::string path) const {
+        const std::pair<std::string, std::string> names[] = {
+            {"<root>", Rooted(drive.path())},
+            {"<parent>", Rooted(drive.path().parent_path())},
+            {"<leaf>", drive.path().filename().string()},
+        };
+        for (const auto& [name, value] : names)
+            if (const std::size_t at = path.find(name); at != std::string::npos) path.replace(at, name.size(), value);
+        return path;
+    }
+
     testfiles::TempDir prefix, drive;
-    fs::create_directories(prefix.path() / "dosdevices");
-    fs::create_directory_symlink(drive.path(), prefix.path() / "dosdevices" / "q:");
-    ScopedEnv wine("WINEPREFIX", prefix.path().c_str());
+    ScopedEnv wine{"WINEPREFIX", prefix.path().c_str()};
+};
 
-    fs::create_directories(drive.path() / "Bbs" / "Data");
-    testfiles::WriteFile(drive.path() / "Bbs" / "Data" / "UserFile.dat", "user");
-    testfiles::WriteFile(drive.path() / "Bbs" / "ab.txt", "lower");
-    testfiles::WriteFile(drive.path() / "Bbs" / "AB.TXT", "upper");
-    testfiles::WriteFile(drive.path() / "Bbs" / "Ab.Txt", "mixed");
+struct DrivePathCase {
+    const char* name;
+    std::string path, contents;
+};
+
+const DrivePathCase kDrivePathCases[] = {
+    {"DriveAndExactCase", "Q:\\Bbs\\Data\\UserFile.dat", "user"},
+    {"LowerDriveUpperNames", "q:\\BBS\\DATA\\USERFILE.DAT", "user"},
+    {"ForwardSlashes", "Q:/bbs/data/userfile.DAT", "user"},
+    {"DotAndDotDot", "Q:\\BBS\\.\\DATA\\..\\DATA\\USERFILE.DAT", "user"},
+    {"DoubledSeparators", "Q:\\\\BBS\\\\DATA\\USERFILE.DAT", "user"},
+    {"DriveRelativeFromTheRoot", "Q:BBS\\DATA\\USERFILE.DAT", "user"},
+    {"RootedWithoutDrive", "<root>\\BBS\\DATA\\USERFILE.DAT", "user"},
+    {"RootedInMixedCase", "<parent>\\<leaf>\\bbs\\Data\\userFILE.dat", "user"},
+    // the exact name wins, then the first in byte order
+    {"ExactLowerName", "Q:\\Bbs\\ab.txt", "lower"},
+    {"ExactMixedName", "Q:\\Bbs\\Ab.Txt", "mixed"},
+    {"ExactUpperName", "Q:\\Bbs\\AB.TXT", "upper"},
+    {"NoExactNameFirstInByteOrder", "Q:\\Bbs\\aB.tXT", "upper"},
+    {"DriveThisMachineLacks", "R:\\Bbs\\ab.txt", "<cannot open>"},
+    {"FileWithTrailingSeparator", "Q:\\Bbs\\Data\\UserFile.dat\\", "<cannot open>"},
+};
+
+class DrivePath : public WineDrive, public ::testing::WithParamInterface<DrivePathCase> {};
+
+TEST_P(DrivePath, Opens) {
+    const std::string path = Expand(GetParam().path);
+    EXPECT_EQ(Contents(path), GetParam().contents) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(PlatformFilesPosix, DrivePath, ::testing::ValuesIn(kDrivePathCases), tablecases::ByName{});
+
+TEST_F(WineDrive, DrivesAndRootedPathsAnswerEveryCall) {
     const std::string rooted = Rooted(drive.path());
-
-    struct Case {
-        std::string path, contents;
-    };
-    const Case cases[] = {
-        {"Q:\\Bbs\\Data\\UserFile.dat", "user"},
-        {"q:\\BBS\\DATA\\USERFILE.DAT", "user"},
-        {"Q:/bbs/data/userfile.DAT", "user"},
-        {"Q:\\BBS\\.\\DATA\\..\\DATA\\USERFILE.DAT", "user"},
-        {"Q:\\\\BBS\\\\DATA\\USERFILE.DAT", "user"},
-        {"Q:BBS\\DATA\\USERFILE.DAT", "user"},  // from the drive's root
-        {rooted + "\\BBS\\DATA\\USERFILE.DAT", "user"},
-        {Rooted(drive.path().parent_path()) + "\\" + drive.path().filename().string() + "\\bbs\\Data\\userFILE.dat",
-         "user"},
-        // the exact name wins, then the first in byte order
-        {"Q:\\Bbs\\ab.txt", "lower"},
-        {"Q:\\Bbs\\Ab.Txt", "mixed"},
-        {"Q:\\Bbs\\AB.TXT", "upper"},
-        {"Q:\\Bbs\\aB.tXT", "upper"},
-        {"R:\\Bbs\\ab.txt", "<cannot open>"},  // a drive this machine does not have
-        {"Q:\\Bbs\\Data\\UserFile.dat\\", "<cannot open>"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(Contents(c.path), c.contents) << c.path;
-
     EXPECT_TRUE(modCommonFunctions::DirExists("Q:\\"));
     EXPECT_TRUE(modCommonFunctions::DirExists("q:"));
     EXPECT_TRUE(modCommonFunctions::DirExists("Q:\\bbs\\data\\"));
@@ -132,53 +161,68 @@ TEST(PlatformFilesPosix, NewNamesKeepTheirCase) {
     EXPECT_TRUE(fs::is_regular_file(dir.path() / "files" / "NewFile.Zip"));
 
     testfiles::WriteFile(dir.path() / "upload.zip", "up");
-    EXPECT_TRUE(modCommonFunctions::CopyFiles(dir / "UPLOAD.ZIP", dir / "FILES", false));
+    EXPECT_NO_THROW(modCommonFunctions::CopyFiles(dir / "UPLOAD.ZIP", dir / "FILES"));
     EXPECT_EQ(testfiles::ReadText(dir.path() / "files" / "UPLOAD.ZIP"), "up")
         << "the copy is named as the caller wrote it";
     EXPECT_FALSE(testfiles::Exists(dir.path() / "FILES"));
     // An existing file of another case is the one replaced, as on Windows.
     testfiles::WriteFile(dir.path() / "files" / "old.zip", "old");
-    EXPECT_TRUE(modCommonFunctions::CopyFiles(dir / "UPLOAD.ZIP", dir / "FILES\\OLD.ZIP", false));
+    EXPECT_NO_THROW(modCommonFunctions::CopyFiles(dir / "UPLOAD.ZIP", dir / "FILES\\OLD.ZIP"));
     EXPECT_EQ(testfiles::ReadText(dir.path() / "files" / "old.zip"), "up");
     EXPECT_FALSE(testfiles::Exists(dir.path() / "files" / "OLD.ZIP"));
 }
 
-TEST(PlatformFilesPosix, WildcardListing) {
-    testfiles::TempDir dir;
-    fs::create_directory(dir.path() / "In");
-    for (const char* name : {"b.zip", "A.ZIP", "README", "new1.zip", ".hidden.zip"})
-        testfiles::WriteFile(dir.path() / "In" / name, "x");
-    fs::create_directory(dir.path() / "In" / "0.zip");
-    fs::create_directory_symlink(dir.path() / "In", dir.path() / "In" / "1.zip");  // a directory too
-
-    struct Case {
-        std::string pattern;
-        bool found;
-        std::string name;
-    };
-    const Case cases[] = {
-        {"IN\\*.ZIP", true, ".hidden.zip"},  // a dot-file is an ordinary file here
-        {"IN\\?.ZIP", true, "A.ZIP"},
-        {"in\\b*", true, "b.zip"},
-        {"IN\\NEW?.ZIP", true, "new1.zip"},
-        {"IN\\*.*", true, ".hidden.zip"},
-        {"IN\\READ*.*", true, "README"},  // "*.*" takes names without a dot
-        {"IN\\README.*", true, "README"},
-        {"IN\\READ?", false, ""},
-        {"IN\\0*", false, ""},
-        {"IN\\1.ZIP", false, ""},
-        {"IN\\", false, ""},
-        {"MISSING\\*", false, ""},
-    };
-    for (const Case& c : cases) {
-        std::string name;
-        EXPECT_EQ(plat::FirstMatchingName(dir / c.pattern, name), c.found) << c.pattern;
-        if (c.found) {
-            EXPECT_EQ(name, c.name) << c.pattern;
-        }
+// A directory "In" of files, two directories and a directory symlink
+// among them, all of which a pattern may match.
+class WildcardDir : public ::testing::Test {
+protected:
+    WildcardDir() {
+        fs::create_directory(dir.path() / "In");
+        for (const char* name : {"b.zip", "A.ZIP", "README", "new1.zip", ".hidden.zip"})
+            testfiles::WriteFile(dir.path() / "In" / name, "x");
+        fs::create_directory(dir.path() / "In" / "0.zip");
+        fs::create_directory_symlink(dir.path() / "In", dir.path() / "In" / "1.zip");  // a directory too
     }
+    testfiles::TempDir dir;
+};
 
-    // Relative to the current directory, and from the root.
+struct WildcardCase {
+    const char* name;
+    std::string pattern;
+    bool found;
+    std::string first;
+};
+
+const WildcardCase kWildcardCases[] = {
+    {"DotFileIsAnOrdinaryFile", "IN\\*.ZIP", true, ".hidden.zip"},
+    {"QuestionMarkInOtherCase", "IN\\?.ZIP", true, "A.ZIP"},
+    {"LowerCasePattern", "in\\b*", true, "b.zip"},
+    {"QuestionMarkForADigit", "IN\\NEW?.ZIP", true, "new1.zip"},
+    {"StarDotStar", "IN\\*.*", true, ".hidden.zip"},
+    {"StarDotStarTakesNamesWithoutADot", "IN\\READ*.*", true, "README"},
+    {"DotStarTakesNamesWithoutADot", "IN\\README.*", true, "README"},
+    {"QuestionMarkNeedsACharacter", "IN\\READ?", false, ""},
+    {"DirectoryNeverMatches", "IN\\0*", false, ""},
+    {"DirectorySymlinkNeverMatches", "IN\\1.ZIP", false, ""},
+    {"NoLastComponent", "IN\\", false, ""},
+    {"MissingDirectory", "MISSING\\*", false, ""},
+};
+
+class WildcardListing : public WildcardDir, public ::testing::WithParamInterface<WildcardCase> {};
+
+TEST_P(WildcardListing, FindsTheFirstName) {
+    const WildcardCase& c = GetParam();
+    std::string name;
+    EXPECT_EQ(plat::FirstMatchingName(dir / c.pattern, name), c.found) << c.pattern;
+    if (c.found) {
+        EXPECT_EQ(name, c.first) << c.pattern;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PlatformFilesPosix, WildcardListing, ::testing::ValuesIn(kWildcardCases),
+                         tablecases::ByName{});
+
+TEST_F(WildcardDir, RelativeToTheCurrentDirectory) {
     const fs::path start = fs::current_path();
     ASSERT_TRUE(plat::ChangeDirectory(Rooted(dir.path())));
     std::string name;

@@ -66,12 +66,6 @@ inline constexpr TextField DataPath{80, 40};
 inline constexpr TextField DatabasePath{280, 40};
 }  // namespace SysPathsLayout
 
-// MAIN.CFG: kept for the run, never interpreted.
-struct MainCfg {
-    static constexpr std::size_t kLength = 372;
-    std::array<std::uint8_t, kLength> bytes{};
-};
-
 // USERFILE.DAT: one record per user; the user's number is the record number.
 struct UserRec {
     static constexpr std::size_t kLength = 1048;
@@ -167,7 +161,6 @@ inline constexpr Int32Field LastSeqNum{0};
 
 // The host's formats are fixed: a change here would corrupt its files.
 static_assert(sizeof(SysPathsCfg) == 400);
-static_assert(sizeof(MainCfg) == 372);
 static_assert(sizeof(UserRec) == 1048);
 static_assert(sizeof(UserIdxRec) == 82);
 static_assert(sizeof(DatabaseCfg) == 131);

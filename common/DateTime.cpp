@@ -1,4 +1,4 @@
-#include "common/modDateFunctions.h"
+#include "common/DateTime.h"
 
 #include <cstdio>
 #include <cstdlib>

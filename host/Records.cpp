@@ -1,4 +1,4 @@
-#include "host/ZoltTypes.h"
+#include "host/Records.h"
 
 #include <stdexcept>
 

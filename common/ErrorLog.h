@@ -1,0 +1,17 @@
+// The host's shared error log and the appending text writer under it.
+#pragma once
+
+#include <string>
+
+namespace modCommonFunctions {
+
+// Appends one line to the log. The log is where failures go, so a failure
+// to write it has nowhere left to go: it is answered false, never thrown.
+bool LogError(const std::string& procedure, const std::string& version, const std::string& module,
+              const std::string& description, const std::string& logFile);
+
+// Appends text (and CR LF unless noNewLine) at the file's end; throws
+// FileError when it cannot.
+void WriteToFile(const std::string& path, const std::string& text, bool noNewLine);
+
+}  // namespace modCommonFunctions

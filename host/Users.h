@@ -1,0 +1,19 @@
+// USERFILE.DAT, one record per user, and USERFILE.IDX, handle to user
+// number. Failures throw FileError (host/Failure.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/Records.h"
+
+namespace modZolt {
+
+// Number of complete user records; 0 when USERFILE.DAT is missing.
+std::int32_t GetUserCount(const ZoltTypes::SysPathsCfg& paths);
+ZoltTypes::UserRec GetUser(const ZoltTypes::SysPathsCfg& paths, std::int32_t userNumber);
+// The user number of the first index record whose handle matches, ignoring
+// surrounding spaces and letter case; 0 when none does.
+std::int32_t FindHandle(const ZoltTypes::SysPathsCfg& paths, const std::string& handle);
+
+}  // namespace modZolt

@@ -1,0 +1,20 @@
+// Finding the host: its system paths, its main directory and configuration,
+// and Trindle's entry in the host's table of tool versions.
+#pragma once
+
+#include <variant>
+
+#include "host/Records.h"
+#include "startup/Run.h"
+
+namespace modTrindle {
+
+// The host's system paths, with the main directory made the current one;
+// or the ending when there is no host to be found.
+std::variant<ZoltTypes::SysPathsCfg, Ending> LoadCfg();
+
+// Stamps ProgramVersion into Trindle's slot of Z32DATA.DAT; a failure is
+// logged and the run goes on.
+void UpdateZ32Dat(const ZoltTypes::SysPathsCfg& paths);
+
+}  // namespace modTrindle

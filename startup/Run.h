@@ -1,0 +1,28 @@
+// A run as values: what the argument checks hand to the upload, and the
+// ending every stage may reach. Only the entry point prints an ending.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/Records.h"
+
+// The last line of a run (the help text counts as one line); the entry
+// point prints it, frees the console and ends the process with status 0.
+struct Ending {
+    std::string lastLine;
+};
+
+// Everything the upload needs, filled once by the configuration load and
+// the argument checks.
+struct UploadRequest {
+    ZoltTypes::SysPathsCfg SysPaths;
+    bool MoveFile = false;
+    std::string UploadFile;    // "/FILE", trimmed, upper case
+    std::string DatabaseName;  // "/DB", trimmed, upper case
+    std::string Description;   // "/DESC", trimmed, placeholders filled; or the default
+    std::string FromArg;       // "/FROM", trimmed, case kept
+    std::int32_t UserNumber = 1;
+    ZoltTypes::UserRec CurrentUser;
+    ZoltTypes::DatabaseCfg CurrentDatabase;
+};
