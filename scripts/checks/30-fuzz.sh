@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Coverage-guided fuzzing (libFuzzer with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer) of the option getter, the key=value reader and
-# the host-record readers: a short run of each target from the seed corpus in
-# fuzz/corpus/<target>/. A crash, a leak or a broken invariant fails the
-# check; the input that did it is left in the build directory for a unit
-# test. Any cwd.
+# UndefinedBehaviorSanitizer) of the option getter, the key=value reader, the
+# host-record readers and the archive reader: a short run of each target from
+# the seed corpus in fuzz/corpus/<target>/. A crash, a leak or a broken
+# invariant fails the check; the input that did it is left in the build
+# directory for a unit test. Any cwd.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${TRINDLE_FUZZ_BUILD:-$top/build/fuzz}
@@ -15,7 +15,7 @@ CC=clang CXX=clang++ cmake -S "$top/fuzz" -B "$build" >/dev/null
 cmake --build "$build" -j"$jobs"
 
 status=0
-for target in cmdarg keyvalue hostfiles; do
+for target in cmdarg keyvalue hostfiles zip; do
   # New inputs go to a scratch corpus; the seeds in the repository stay as
   # they are.
   work="$build/corpus/$target"

@@ -203,6 +203,14 @@ OriginalFilename=$exe.exe" "$(tr -d '\r' <"$work/$exe.info" | grep -v -e '^FileD
   done
   (cd "$work/zip" && run_wine "$work/ver.out" trindle.exe /VER)
   expect_same "packaged trindle.exe /VER under Wine" "$version" "$(tr -d '\r' <"$work/ver.out" | tail -n 1)"
+  # Stand-alone: nothing but DLLs of Windows itself (zlib is linked in).
+  for exe in "$work"/zip/*.exe; do
+    dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '[:lower:]' '[:upper:]')
+    foreign=$(grep -v -x -E 'KERNEL32|USER32|ADVAPI32|MSVCRT|GDI32|SHELL32|OLE32|VERSION|WS2_32|API-MS-WIN-.*' \
+              <<<"${dlls//.DLL/}" || true)
+    [ -n "$dlls" ] && [ -z "$foreign" ] && pass "$(basename "$exe") imports system DLLs only" ||
+      fail "$(basename "$exe") imports: $(tr '\n' ' ' <<<"${foreign:-nothing}")"
+  done
 else
   fail "no ZIP at $zip"
 fi

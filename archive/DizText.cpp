@@ -1,0 +1,47 @@
+#include "archive/Diz.h"
+
+#include <vector>
+
+namespace archive {
+
+namespace {
+
+// C0 controls and DEL; TAB is layout. Bytes from 0x80 up are the code
+// page's characters and stay.
+bool IsDroppedControl(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
+
+// The lines of the bytes, split at CR LF, CR or LF; control bytes dropped
+// and trailing spaces stripped.
+std::vector<std::string> CleanLines(std::string_view bytes) {
+    std::vector<std::string> lines(1);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+            lines.emplace_back();
+        } else if (!IsDroppedControl(c)) {
+            lines.back() += static_cast<char>(c);
+        }
+    }
+    // Stripped only now: a dropped control byte may have stood between a
+    // space and the line's end.
+    for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
+    return lines;
+}
+
+}  // namespace
+
+DizText DizDescription(std::string_view bytes) {
+    const std::vector<std::string> lines = CleanLines(bytes);
+    std::size_t first = 0, last = lines.size();
+    while (first < last && lines[first].empty()) ++first;
+    while (last > first && lines[last - 1].empty()) --last;
+
+    DizText result;
+    if (first == last) return result;
+    result.firstLine = lines[first];
+    for (std::size_t i = first; i < last; ++i) result.text += lines[i] + "\r\n";
+    return result;
+}
+
+}  // namespace archive
