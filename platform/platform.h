@@ -8,7 +8,8 @@
 //
 // Every call reports failure by its result; the text of the most recent
 // failure on this thread is available from LastErrorText(). Nothing here
-// throws and nothing here logs.
+// throws and nothing here logs. In test builds any system call below can be
+// made to fail on purpose (platform/fault_seam.h).
 #pragma once
 
 #include <cstdint>
@@ -26,7 +27,8 @@ std::string LastErrorText();
 // ---------------------------------------------------------------- process
 
 // POSIX builds need argv to rebuild the raw argument text; Windows ignores it
-// and asks GetCommandLineA instead.
+// and asks GetCommandLineA instead. The first call a program makes: a test
+// build installs the faults of TRINDLE_FAULTS here, before anything runs.
 void RememberArguments(int argc, char** argv);
 
 // Everything after the program's own name, exactly as typed (Windows) or

@@ -3,19 +3,17 @@
 // not a file, a read-only file refuses writes and deletion even to root).
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/posix_calls.h"
 #include "platform/posix/posix_paths.h"
 
 namespace plat {
 
 namespace {
 
+namespace sys = posix::sys;
 using posix::ToNativePath;
 
 int Fd(Handle h) { return static_cast<int>(h); }
@@ -26,7 +24,7 @@ bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
 bool StatPath(const std::string& path, struct stat& st) {
     std::string native;
-    return ToNativePath(path, native) && stat(native.c_str(), &st) == 0;
+    return ToNativePath(path, native) && sys::Stat(native.c_str(), &st) == 0;
 }
 
 int OpenFlags(OpenMode mode) {
@@ -44,7 +42,7 @@ constexpr std::size_t kCopyBlock = 1 << 20;
 
 bool WriteAll(int fd, std::uint64_t offset, const char* data, std::size_t size) {
     while (size > 0) {
-        const ssize_t n = pwrite(fd, data, std::min(size, kCopyBlock), static_cast<off_t>(offset));
+        const ssize_t n = sys::Pwrite(fd, data, std::min(size, kCopyBlock), static_cast<off_t>(offset));
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -59,8 +57,8 @@ bool WriteAll(int fd, std::uint64_t offset, const char* data, std::size_t size) 
 bool ReadSome(int fd, std::uint64_t offset, char* buffer, std::size_t size, std::size_t& got) {
     got = 0;
     while (got < size) {
-        const ssize_t n = pread(fd, buffer + got, std::min(size - got, kCopyBlock),
-                                static_cast<off_t>(offset + got));
+        const ssize_t n = sys::Pread(fd, buffer + got, std::min(size - got, kCopyBlock),
+                                     static_cast<off_t>(offset + got));
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -74,7 +72,7 @@ bool ReadSome(int fd, std::uint64_t offset, char* buffer, std::size_t size, std:
 // Closes without disturbing the errno of the failure being reported.
 void CloseQuietly(int fd) {
     const int saved = errno;
-    close(fd);
+    sys::Close(fd);
     errno = saved;
 }
 
@@ -86,21 +84,21 @@ Handle OpenFile(const std::string& path, OpenMode mode) {
     const int flags = OpenFlags(mode);
     if (flags != O_RDONLY) {
         struct stat st;
-        if (stat(native.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && IsReadOnly(st)) {
+        if (sys::Stat(native.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && IsReadOnly(st)) {
             errno = EACCES;
             return kInvalidHandle;
         }
     }
-    const int fd = open(native.c_str(), flags | O_CLOEXEC, 0666);
+    const int fd = sys::Open(native.c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) return kInvalidHandle;
     // A directory opens for reading on POSIX but is never a file to Windows.
     struct stat st;
-    if (fstat(fd, &st) != 0) {
+    if (sys::FstatKind(fd, &st) != 0) {
         CloseQuietly(fd);
         return kInvalidHandle;
     }
     if (S_ISDIR(st.st_mode)) {
-        close(fd);
+        sys::Close(fd);
         errno = EISDIR;
         return kInvalidHandle;
     }
@@ -117,13 +115,13 @@ bool WriteAt(Handle h, std::uint64_t offset, const void* data, std::size_t size)
 
 bool FileLength(Handle h, std::uint64_t& length) {
     struct stat st;
-    if (fstat(Fd(h), &st) != 0) return false;
+    if (sys::FstatLength(Fd(h), &st) != 0) return false;
     length = static_cast<std::uint64_t>(st.st_size);
     return true;
 }
 
 bool SetFileLength(Handle h, std::uint64_t length) {
-    return ftruncate(Fd(h), static_cast<off_t>(length)) == 0;
+    return sys::Ftruncate(Fd(h), static_cast<off_t>(length)) == 0;
 }
 
 bool PathAttributes(const std::string& path, std::uint32_t& attributes) {
@@ -155,24 +153,24 @@ bool FirstMatchingName(const std::string& pattern, std::string& name) {
     }
     std::string native;
     if (!ToNativePath(directory, native)) return false;
-    DIR* dir = opendir(native.c_str());
+    DIR* dir = sys::Opendir(native.c_str());
     if (!dir) return false;
     // Directories list in no particular order; the first match in byte order
     // keeps the answer the same from run to run.
     bool any = false;
     std::string best;
-    while (const dirent* entry = readdir(dir)) {
+    while (const dirent* entry = sys::Readdir(dir)) {
         const std::string candidate = entry->d_name;
         if (candidate == "." || candidate == "..") continue;
         if (!posix::MatchesWildcard(last, candidate)) continue;
         if (any && !(candidate < best)) continue;
         struct stat st;
         const std::string full = native.back() == '/' ? native + candidate : native + "/" + candidate;
-        if (stat(full.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+        if (sys::StatListed(full.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
         best = candidate;
         any = true;
     }
-    closedir(dir);
+    sys::Closedir(dir);
     if (!any) {
         errno = ENOENT;
         return false;
@@ -199,12 +197,12 @@ bool CopyWholeFile(const std::string& source, const std::string& target) {
     const int in = Fd(OpenFile(source, OpenMode::Read));  // never a directory
     if (in < 0) return false;
     struct stat src;
-    if (fstat(in, &src) != 0) {
+    if (sys::FstatKind(in, &src) != 0) {
         CloseQuietly(in);
         return false;
     }
     struct stat dst;
-    const bool targetExisted = stat(to.c_str(), &dst) == 0;
+    const bool targetExisted = sys::Stat(to.c_str(), &dst) == 0;
     if (targetExisted) {
         // Truncating the target first would destroy a copy onto itself.
         if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) {
@@ -218,7 +216,7 @@ bool CopyWholeFile(const std::string& source, const std::string& target) {
             return false;
         }
     }
-    const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, src.st_mode & 07777);
+    const int out = sys::Open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, src.st_mode & 07777);
     if (out < 0) {
         CloseQuietly(in);
         return false;
@@ -239,10 +237,10 @@ bool CopyWholeFile(const std::string& source, const std::string& target) {
     }
     if (ok) {
         const timespec times[2] = {{0, UTIME_OMIT}, src.st_mtim};
-        ok = fchmod(out, src.st_mode & 07777) == 0 && futimens(out, times) == 0;
+        ok = sys::Fchmod(out, src.st_mode & 07777) == 0 && sys::Futimens(out, times) == 0;
     }
     if (ok) {
-        ok = close(out) == 0;  // a late write error may only show here
+        ok = sys::Close(out) == 0;  // a late write error may only show here
     } else {
         CloseQuietly(out);
     }
@@ -250,7 +248,7 @@ bool CopyWholeFile(const std::string& source, const std::string& target) {
     if (!ok && !targetExisted) {
         // Leave no half-written new file behind, as CopyFileA does not.
         const int failure = errno;
-        unlink(to.c_str());
+        sys::Unlink(to.c_str());
         errno = failure;
     }
     return ok;
@@ -260,7 +258,7 @@ bool RemoveFile(const std::string& path) {
     std::string native;
     if (!ToNativePath(path, native)) return false;
     struct stat st;
-    if (lstat(native.c_str(), &st) != 0) return false;
+    if (sys::Lstat(native.c_str(), &st) != 0) return false;
     if (S_ISDIR(st.st_mode)) {
         errno = EISDIR;
         return false;
@@ -269,7 +267,7 @@ bool RemoveFile(const std::string& path) {
         errno = EACCES;
         return false;
     }
-    return unlink(native.c_str()) == 0;
+    return sys::Unlink(native.c_str()) == 0;
 }
 
 bool IsSameFile(const std::string& a, const std::string& b) {
@@ -283,7 +281,7 @@ bool ChangeDrive(char) { return true; }
 
 bool ChangeDirectory(const std::string& path) {
     std::string native;
-    return ToNativePath(path, native) && chdir(native.c_str()) == 0;
+    return ToNativePath(path, native) && sys::Chdir(native.c_str()) == 0;
 }
 
 std::string ToUpper(const std::string& text) {

@@ -4,12 +4,10 @@
 // ends, however it ends.
 #include <cerrno>
 #include <chrono>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <thread>
-#include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/posix/posix_calls.h"
 #include "platform/posix/posix_paths.h"
 
 namespace plat {
@@ -18,7 +16,7 @@ RunLock AcquireRunLock(const std::string& directory, std::uint32_t timeoutMs) {
     RunLock lock;
     std::string native;
     if (!posix::ToNativePath(directory, native)) return lock;
-    const int fd = open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = posix::sys::OpenLockDirectory(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return lock;
 
     // Polled rather than blocking, so that the wait has an end; the pause
@@ -27,7 +25,7 @@ RunLock AcquireRunLock(const std::string& directory, std::uint32_t timeoutMs) {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     auto pause = std::chrono::microseconds(200);
     for (;;) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (posix::sys::Flock(fd, LOCK_EX | LOCK_NB) == 0) {
             lock.handle = fd;
             lock.held = true;
             return lock;
@@ -42,7 +40,7 @@ RunLock AcquireRunLock(const std::string& directory, std::uint32_t timeoutMs) {
         if (pause < std::chrono::milliseconds(5)) pause *= 2;
     }
     const int failure = errno;
-    close(fd);
+    posix::sys::Close(fd);
     errno = failure;
     return lock;
 }
@@ -50,7 +48,7 @@ RunLock AcquireRunLock(const std::string& directory, std::uint32_t timeoutMs) {
 void ReleaseRunLock(RunLock& lock) {
     if (lock.handle != kInvalidHandle) {
         // Closing the only descriptor of the open directory drops the lock.
-        close(static_cast<int>(lock.handle));
+        posix::sys::Close(static_cast<int>(lock.handle));
     }
     lock.handle = kInvalidHandle;
     lock.held = false;

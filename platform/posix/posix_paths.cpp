@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <sys/stat.h>
 #include <vector>
+
+#include "platform/posix/posix_calls.h"
 
 namespace plat::posix {
 
@@ -25,16 +25,16 @@ std::string Join(const std::string& base, const std::string& name) {
 // of several, the first in byte order, so the answer never depends on the
 // order in which the directory happens to list them.
 bool FindIgnoringCase(const std::string& directory, const std::string& name, std::string& found) {
-    DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+    DIR* dir = sys::OpendirResolve(directory.empty() ? "." : directory.c_str());
     if (!dir) return false;
     bool any = false;
-    while (const dirent* entry = readdir(dir)) {
+    while (const dirent* entry = sys::ReaddirResolve(dir)) {
         const std::string candidate = entry->d_name;
         if (!EqualsIgnoringAsciiCase(candidate, name)) continue;
         if (!any || candidate < found) found = candidate;
         any = true;
     }
-    closedir(dir);
+    sys::ClosedirResolve(dir);
     return any;
 }
 
@@ -77,7 +77,7 @@ bool ToNativePath(const std::string& path, std::string& native) {
         // the drive's root, as "X:\NAME" does.
         base = DriveDirectory(text[0]);
         struct stat st;
-        if (base.empty() || stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        if (base.empty() || sys::StatResolve(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
             errno = ENOENT;
             return false;
         }
@@ -98,7 +98,7 @@ bool ToNativePath(const std::string& path, std::string& native) {
         std::string candidate = Join(base, component);
         if (lookUp && component != "." && component != "..") {
             struct stat st;
-            if (lstat(candidate.c_str(), &st) != 0) {
+            if (sys::LstatResolve(candidate.c_str(), &st) != 0) {
                 std::string found;
                 if (errno == ENOENT && FindIgnoringCase(base, component, found))
                     candidate = Join(base, found);

@@ -1,15 +1,15 @@
 // Process and console calls on POSIX. A terminal stands in for the Windows
 // console: termios flags for the console modes, signals for control events.
-#include <csignal>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <cerrno>
-#include <termios.h>
-#include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/posix/posix_calls.h"
 
 namespace plat {
+
+namespace sys = posix::sys;
 
 namespace {
 int g_argc = 0;
@@ -35,6 +35,7 @@ std::string LastErrorText() { return std::strerror(errno); }
 void RememberArguments(int argc, char** argv) {
     g_argc = argc;
     g_argv = argv;
+    sys::LoadFaultsFromEnvironment();
 }
 
 std::string RawArgumentText() {
@@ -59,7 +60,7 @@ Handle GetStdHandle(StdStream which) {
 
 bool GetConsoleMode(Handle h, std::uint32_t& mode) {
     termios t{};
-    if (tcgetattr(static_cast<int>(h), &t) != 0) return false;
+    if (sys::Tcgetattr(static_cast<int>(h), &t) != 0) return false;
     if (IsInputHandle(h)) {
         mode = ((t.c_lflag & ISIG) ? kProcessedInput : 0) | ((t.c_lflag & ICANON) ? kLineInput : 0) |
                ((t.c_lflag & ECHO) ? kEchoInput : 0);
@@ -71,7 +72,7 @@ bool GetConsoleMode(Handle h, std::uint32_t& mode) {
 
 bool SetConsoleMode(Handle h, std::uint32_t mode) {
     termios t{};
-    if (tcgetattr(static_cast<int>(h), &t) != 0) return false;
+    if (sys::Tcgetattr(static_cast<int>(h), &t) != 0) return false;
     auto setFlag = [](tcflag_t& flags, tcflag_t flag, bool on) { flags = on ? (flags | flag) : (flags & ~flag); };
     if (IsInputHandle(h)) {
         setFlag(t.c_lflag, ISIG, mode & kProcessedInput);
@@ -80,7 +81,7 @@ bool SetConsoleMode(Handle h, std::uint32_t mode) {
     } else {
         setFlag(t.c_oflag, OPOST, mode & kProcessedOutput);
     }
-    return tcsetattr(static_cast<int>(h), TCSANOW, &t) == 0;
+    return sys::Tcsetattr(static_cast<int>(h), TCSANOW, &t) == 0;
 }
 
 // A terminal has no screen-buffer attribute to read or restore.
@@ -100,12 +101,12 @@ bool InstallCtrlHandler(CtrlHandler handler) {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     // Ctrl+C and Ctrl+\ (a terminal's Ctrl+Break) must not cut a run short.
-    return sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGQUIT, &action, nullptr) == 0;
+    return sys::Sigaction(SIGINT, &action, nullptr) == 0 && sys::Sigaction(SIGQUIT, &action, nullptr) == 0;
 }
 
 bool FlushConsoleInput(Handle h) {
-    if (!isatty(static_cast<int>(h))) return false;
-    return tcflush(static_cast<int>(h), TCIFLUSH) == 0;
+    if (!sys::Isatty(static_cast<int>(h))) return false;
+    return sys::Tcflush(static_cast<int>(h), TCIFLUSH) == 0;
 }
 
 // A terminal program owns no window.
@@ -114,7 +115,7 @@ void HideOwnConsoleWindow() {}
 std::uint32_t WriteHandle(Handle h, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(static_cast<int>(h), bytes.data() + done, bytes.size() - done);
+        const ssize_t n = sys::WriteConsole(static_cast<int>(h), bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             break;
@@ -124,6 +125,6 @@ std::uint32_t WriteHandle(Handle h, const std::string& bytes) {
     return static_cast<std::uint32_t>(done);
 }
 
-bool CloseHandle(Handle h) { return ::close(static_cast<int>(h)) == 0; }
+bool CloseHandle(Handle h) { return sys::Close(static_cast<int>(h)) == 0; }
 
 }  // namespace plat

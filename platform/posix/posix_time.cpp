@@ -2,14 +2,17 @@
 #include <ctime>
 
 #include "platform/platform.h"
+#include "platform/posix/posix_calls.h"
 
 namespace plat {
 
+namespace sys = posix::sys;
+
 LocalTime GetLocalTime() {
     timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
+    sys::ClockGettime(CLOCK_REALTIME, &now);
     tm local{};
-    localtime_r(&now.tv_sec, &local);
+    sys::LocaltimeR(&now.tv_sec, &local);
     LocalTime t;
     t.year = local.tm_year + 1900;
     t.month = local.tm_mon + 1;
@@ -24,10 +27,10 @@ LocalTime GetLocalTime() {
 
 TimeZoneInfo GetTimeZoneInformation() {
     tzset();
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = sys::Time(nullptr);
     tm local{};
     TimeZoneInfo info;
-    if (now == static_cast<std::time_t>(-1) || !localtime_r(&now, &local)) return info;
+    if (now == static_cast<std::time_t>(-1) || !sys::LocaltimeZone(&now, &local)) return info;
 
     // Biases count minutes west of UTC (UTC = local + bias). The standard
     // bias comes from the zone's standard offset; the part of today's offset

@@ -1,15 +1,14 @@
 // Files on Windows: the path texts go to the ANSI calls unchanged.
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
-#include <windows.h>
-
 #include <algorithm>
 
 #include "platform/platform.h"
+#include "platform/win32/win32_calls.h"
 
 namespace plat {
 
 namespace {
+
+namespace sys = win32::sys;
 
 HANDLE ToHandle(Handle h) { return reinterpret_cast<HANDLE>(h); }
 Handle FromHandle(HANDLE h) { return reinterpret_cast<Handle>(h); }
@@ -36,21 +35,21 @@ bool IsWholePath(const std::string& path) {
 // of another process can get in the way.
 HANDLE OpenForQuery(const std::string& path) {
     if (!IsWholePath(path)) return INVALID_HANDLE_VALUE;
-    return CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return sys::CreateFileAForQuery(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 // Closes without disturbing the last error of the failure being reported.
 void CloseQuietly(HANDLE h) {
     const DWORD saved = GetLastError();
-    ::CloseHandle(h);
+    sys::CloseHandle(h);
     SetLastError(saved);
 }
 
 // Windows refuses to change a read-only file, but Wine run by root lets the
 // write through; asking first keeps the answer the same everywhere.
 bool IsReadOnlyFile(const std::string& path) {
-    const DWORD a = GetFileAttributesA(path.c_str());
+    const DWORD a = sys::GetFileAttributesA(path.c_str());
     if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY) || !(a & FILE_ATTRIBUTE_READONLY))
         return false;
     SetLastError(ERROR_ACCESS_DENIED);
@@ -70,12 +69,12 @@ Handle OpenFile(const std::string& path, OpenMode mode) {
         case OpenMode::Truncate: access = GENERIC_WRITE; disposition = OPEN_ALWAYS; break;
     }
     if (!IsWholePath(path) || ((access & GENERIC_WRITE) && IsReadOnlyFile(path))) return kInvalidHandle;
-    HANDLE h = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = sys::CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return kInvalidHandle;
     if (mode == OpenMode::Truncate) {
         LARGE_INTEGER zero{};
-        if (!SetFilePointerEx(h, zero, nullptr, FILE_BEGIN) || !SetEndOfFile(h)) {
+        if (!sys::SetFilePointerEx(h, zero, nullptr, FILE_BEGIN) || !sys::SetEndOfFile(h)) {
             CloseQuietly(h);
             return kInvalidHandle;
         }
@@ -90,7 +89,7 @@ bool ReadAt(Handle h, std::uint64_t offset, void* buffer, std::size_t size, std:
         OVERLAPPED o = At(offset + got);
         DWORD n = 0;
         const auto ask = static_cast<DWORD>(std::min(size - got, kBlock));
-        if (!ReadFile(ToHandle(h), bytes + got, ask, &n, &o)) {
+        if (!sys::ReadFile(ToHandle(h), bytes + got, ask, &n, &o)) {
             if (GetLastError() == ERROR_HANDLE_EOF) break;
             return false;
         }
@@ -107,7 +106,7 @@ bool WriteAt(Handle h, std::uint64_t offset, const void* data, std::size_t size)
         OVERLAPPED o = At(offset + done);
         DWORD n = 0;
         const auto ask = static_cast<DWORD>(std::min(size - done, kBlock));
-        if (!WriteFile(ToHandle(h), bytes + done, ask, &n, &o)) return false;
+        if (!sys::WriteFile(ToHandle(h), bytes + done, ask, &n, &o)) return false;
         if (n == 0) {
             SetLastError(ERROR_WRITE_FAULT);
             return false;
@@ -119,7 +118,7 @@ bool WriteAt(Handle h, std::uint64_t offset, const void* data, std::size_t size)
 
 bool FileLength(Handle h, std::uint64_t& length) {
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(ToHandle(h), &size)) return false;
+    if (!sys::GetFileSizeEx(ToHandle(h), &size)) return false;
     length = static_cast<std::uint64_t>(size.QuadPart);
     return true;
 }
@@ -127,12 +126,12 @@ bool FileLength(Handle h, std::uint64_t& length) {
 bool SetFileLength(Handle h, std::uint64_t length) {
     LARGE_INTEGER end{};
     end.QuadPart = static_cast<LONGLONG>(length);
-    return SetFilePointerEx(ToHandle(h), end, nullptr, FILE_BEGIN) && SetEndOfFile(ToHandle(h));
+    return sys::SetFilePointerEx(ToHandle(h), end, nullptr, FILE_BEGIN) && sys::SetEndOfFile(ToHandle(h));
 }
 
 bool PathAttributes(const std::string& path, std::uint32_t& attributes) {
     if (!IsWholePath(path)) return false;
-    const DWORD a = GetFileAttributesA(path.c_str());
+    const DWORD a = sys::GetFileAttributesA(path.c_str());
     if (a == INVALID_FILE_ATTRIBUTES) return false;
     attributes = a;
     return true;
@@ -141,7 +140,7 @@ bool PathAttributes(const std::string& path, std::uint32_t& attributes) {
 bool FirstMatchingName(const std::string& pattern, std::string& name) {
     if (!IsWholePath(pattern)) return false;
     WIN32_FIND_DATAA found{};
-    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    HANDLE search = sys::FindFirstFileA(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return false;
     bool any = false;
     do {
@@ -150,8 +149,8 @@ bool FirstMatchingName(const std::string& pattern, std::string& name) {
             any = true;
             break;
         }
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+    } while (sys::FindNextFileA(search, &found));
+    sys::FindClose(search);
     if (!any) SetLastError(ERROR_FILE_NOT_FOUND);
     return any;
 }
@@ -160,11 +159,11 @@ bool GetFileSize(const std::string& path, std::uint64_t& size) {
     HANDLE h = OpenForQuery(path);
     if (h == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(h, &info)) {
+    if (!sys::GetFileInformationByHandle(h, &info)) {
         CloseQuietly(h);
         return false;
     }
-    ::CloseHandle(h);
+    sys::CloseHandle(h);
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
@@ -175,21 +174,21 @@ bool GetFileSize(const std::string& path, std::uint64_t& size) {
 
 bool CopyWholeFile(const std::string& source, const std::string& target) {
     if (!IsWholePath(source) || !IsWholePath(target) || IsReadOnlyFile(target)) return false;
-    return CopyFileA(source.c_str(), target.c_str(), FALSE) != 0;
+    return sys::CopyFileA(source.c_str(), target.c_str(), FALSE) != 0;
 }
 
-bool RemoveFile(const std::string& path) { return IsWholePath(path) && DeleteFileA(path.c_str()) != 0; }
+bool RemoveFile(const std::string& path) { return IsWholePath(path) && sys::DeleteFileA(path.c_str()) != 0; }
 
 bool IsSameFile(const std::string& a, const std::string& b) {
     BY_HANDLE_FILE_INFORMATION ia{}, ib{};
     HANDLE ha = OpenForQuery(a);
     if (ha == INVALID_HANDLE_VALUE) return false;
-    const bool gotA = GetFileInformationByHandle(ha, &ia) != 0;
+    const bool gotA = sys::GetFileInformationByHandle(ha, &ia) != 0;
     CloseQuietly(ha);
     if (!gotA) return false;
     HANDLE hb = OpenForQuery(b);
     if (hb == INVALID_HANDLE_VALUE) return false;
-    const bool gotB = GetFileInformationByHandle(hb, &ib) != 0;
+    const bool gotB = sys::GetFileInformationByHandle(hb, &ib) != 0;
     CloseQuietly(hb);
     return gotB && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
            ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
@@ -198,11 +197,11 @@ bool IsSameFile(const std::string& a, const std::string& b) {
 bool ChangeDrive(char letter) {
     // "X:" alone selects the drive and its own current directory.
     const char drive[3] = {letter, ':', '\0'};
-    return SetCurrentDirectoryA(drive) != 0;
+    return sys::SetCurrentDirectoryA(drive) != 0;
 }
 
 bool ChangeDirectory(const std::string& path) {
-    return IsWholePath(path) && SetCurrentDirectoryA(path.c_str()) != 0;
+    return IsWholePath(path) && sys::SetCurrentDirectoryA(path.c_str()) != 0;
 }
 
 std::string ToUpper(const std::string& text) {

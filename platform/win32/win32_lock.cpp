@@ -2,19 +2,17 @@
 // machine-wide namespace, so that a run started by a service's upload hook
 // and one started at the console of another session take turns. No file is
 // locked: the BBS would see its own reads fail on a locked byte range.
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
-#include <windows.h>
-#include <sddl.h>
-
 #include <cstdio>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/win32/win32_calls.h"
 
 namespace plat {
 
 namespace {
+
+namespace sys = win32::sys;
 
 // Object names are at most MAX_PATH characters; a longer path is named by a
 // hash of its text instead.
@@ -23,18 +21,18 @@ const char* const kNamePrefix = "Global\\Trindle.RunLock.";
 
 std::string FullDirectoryPath(const std::string& directory) {
     std::string full = directory;
-    const DWORD need = GetFullPathNameA(directory.c_str(), 0, nullptr, nullptr);
+    const DWORD need = sys::GetFullPathNameA(directory.c_str(), 0, nullptr, nullptr);
     if (need > 0) {
         std::vector<char> buffer(need + 1);
-        const DWORD got = GetFullPathNameA(directory.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(),
+        const DWORD got = sys::GetFullPathNameA(directory.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(),
                                            nullptr);
         if (got > 0 && got < buffer.size()) full.assign(buffer.data(), got);
     }
     // One directory may be written with 8.3 names or with its long names.
-    const DWORD longNeed = GetLongPathNameA(full.c_str(), nullptr, 0);
+    const DWORD longNeed = sys::GetLongPathNameA(full.c_str(), nullptr, 0);
     if (longNeed > 0) {
         std::vector<char> buffer(longNeed + 1);
-        const DWORD got = GetLongPathNameA(full.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD got = sys::GetLongPathNameA(full.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
         if (got > 0 && got < buffer.size()) full.assign(buffer.data(), got);
     }
     // "C:\BBS\DATA\" and "C:\BBS\DATA" are one directory.
@@ -63,12 +61,12 @@ HANDLE CreateSharedMutex(const std::string& name) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     SECURITY_ATTRIBUTES attributes{};
     attributes.nLength = sizeof attributes;
-    if (ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(A;;0x00100001;;;WD)", SDDL_REVISION_1,
+    if (sys::ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(A;;0x00100001;;;WD)", SDDL_REVISION_1,
                                                              &descriptor, nullptr))
         attributes.lpSecurityDescriptor = descriptor;
-    HANDLE mutex = CreateMutexA(&attributes, FALSE, name.c_str());
+    HANDLE mutex = sys::CreateMutexA(&attributes, FALSE, name.c_str());
     if (!mutex && GetLastError() == ERROR_ACCESS_DENIED)
-        mutex = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, name.c_str());
+        mutex = sys::OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, name.c_str());
     const DWORD failure = GetLastError();
     if (descriptor) LocalFree(descriptor);
     SetLastError(failure);
@@ -81,7 +79,7 @@ RunLock AcquireRunLock(const std::string& directory, std::uint32_t timeoutMs) {
     RunLock lock;
     HANDLE mutex = CreateSharedMutex(MutexName(directory));
     if (!mutex) return lock;
-    switch (WaitForSingleObject(mutex, timeoutMs)) {
+    switch (sys::WaitForSingleObject(mutex, timeoutMs)) {
         case WAIT_OBJECT_0:
         case WAIT_ABANDONED:  // a run that died holding it: its work is over
             lock.handle = reinterpret_cast<Handle>(mutex);
@@ -95,7 +93,7 @@ RunLock AcquireRunLock(const std::string& directory, std::uint32_t timeoutMs) {
             break;
     }
     const DWORD failure = GetLastError();
-    ::CloseHandle(mutex);
+    sys::CloseHandle(mutex);
     SetLastError(failure);
     return lock;
 }
@@ -103,8 +101,8 @@ RunLock AcquireRunLock(const std::string& directory, std::uint32_t timeoutMs) {
 void ReleaseRunLock(RunLock& lock) {
     if (lock.handle != kInvalidHandle) {
         HANDLE mutex = reinterpret_cast<HANDLE>(lock.handle);
-        if (lock.held) ReleaseMutex(mutex);
-        ::CloseHandle(mutex);
+        if (lock.held) sys::ReleaseMutex(mutex);
+        sys::CloseHandle(mutex);
     }
     lock.handle = kInvalidHandle;
     lock.held = false;

@@ -1,9 +1,6 @@
 // The clock and the zone as Windows keeps them.
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
-#include <windows.h>
-
 #include "platform/platform.h"
+#include "platform/win32/win32_calls.h"
 
 namespace plat {
 
@@ -24,7 +21,7 @@ LocalTime GetLocalTime() {
 
 TimeZoneInfo GetTimeZoneInformation() {
     TIME_ZONE_INFORMATION tz{};
-    const DWORD id = ::GetTimeZoneInformation(&tz);
+    const DWORD id = win32::sys::GetTimeZoneInformation(&tz);
     TimeZoneInfo info;
     info.id = id == TIME_ZONE_ID_INVALID ? kTimeZoneIdInvalid : static_cast<int>(id);
     info.bias = tz.Bias;

@@ -144,11 +144,11 @@ RunResult Run(const fs::path& cwd, const std::string& arguments,
 }
 
 std::vector<RunResult> RunAllAtOnce(const fs::path& cwd, const std::vector<std::string>& arguments,
-                                    Program program) {
+                                    Program program, const std::map<std::string, std::string>& environment) {
     testfiles::TempDir io;
     std::string script;
     for (std::size_t i = 0; i < arguments.size(); ++i)
-        script += RunCommand(cwd, arguments[i], {}, program, io.path(), std::to_string(i)) + " &\n";
+        script += RunCommand(cwd, arguments[i], environment, program, io.path(), std::to_string(i)) + " &\n";
     script += "wait\n";
     testfiles::WriteFile(io.path() / "all.sh", script);
     std::system(("sh " + ShellQuote((io.path() / "all.sh").string())).c_str());
@@ -158,7 +158,7 @@ std::vector<RunResult> RunAllAtOnce(const fs::path& cwd, const std::vector<std::
         results.push_back(ReadResult(io.path(), std::to_string(i)));
         if (NeverStarted(results.back(), program)) {
             NoteRestart(results.back());
-            results.back() = Run(cwd, arguments[i], {}, program);
+            results.back() = Run(cwd, arguments[i], environment, program);
         }
     }
     return results;

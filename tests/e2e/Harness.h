@@ -32,7 +32,8 @@ RunResult Run(const std::filesystem::path& cwd, const std::string& arguments,
 // Starts one run per argument text at the same moment and waits for all of
 // them; the results come in the order of the argument texts.
 std::vector<RunResult> RunAllAtOnce(const std::filesystem::path& cwd, const std::vector<std::string>& arguments,
-                                    Program program = Program::Trindle);
+                                    Program program = Program::Trindle,
+                                    const std::map<std::string, std::string>& environment = {});
 
 // Runs the program with each word as one argument, without a shell or
 // cmd.exe in between: for command lines longer than a shell line or a batch

@@ -135,8 +135,9 @@ TEST(Config, RelativeMainDirectoryIsEnteredWithoutLogLine) {
     EXPECT_TRUE(bbs::LogLines(tree.Path()).empty());
 }
 
-// A failed directory change is logged by the load, which then returns: the
-// run goes on in the start directory, where the relative file is missing.
+// A failed directory change (from the fault seam) is logged by the load,
+// which then returns: the run goes on in the start directory, where the
+// relative file is missing.
 TEST(Config, FailedDirectoryChangeIsLoggedAndTheRunGoesOn) {
     bbs::Tree tree;
     testfiles::TempDir elsewhere;
@@ -144,11 +145,15 @@ TEST(Config, FailedDirectoryChangeIsLoggedAndTheRunGoesOn) {
     testfiles::WriteFile(elsewhere.path() / "SYSPATHS.CFG",
                          bbs::SysPathsRecord(tree.Host(), tree.Host("DATA"), tree.Host("FDB")));
     const e2e::RunResult r = e2e::Run(elsewhere.path(), "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS",
-                                      {{"TRINDLE_FAIL_AT", "LoadCfg"}}, e2e::Program::Probe);
+                                      {{"TRINDLE_FAULTS", "chdir:1:access-denied"}}, e2e::Program::Probe);
     EXPECT_EQ(r.out, BannerText() + "File was not found.\r\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(bbs::LogLines(elsewhere.path()),
-              std::vector<std::string>{"Trindle v1.7.130628  modTrindle LoadCfg - Forced failure at LoadCfg"});
+    const std::vector<std::string> log = bbs::LogLines(elsewhere.path());
+    ASSERT_EQ(log.size(), 1u);
+    // The system's own text of the refusal follows.
+    const std::string head = "Trindle v1.7.130628  modTrindle LoadCfg - ";
+    EXPECT_EQ(log[0].rfind(head, 0), 0u) << log[0];
+    EXPECT_GT(log[0].size(), head.size()) << log[0];
     // The stamp still ran, through the paths already loaded.
     EXPECT_EQ(testfiles::ReadFile(tree.Path("Z32DATA.DAT")), Stamped(bbs::Pattern(261, 0x61)));
 }

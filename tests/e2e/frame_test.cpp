@@ -1,6 +1,7 @@
 // The frame of every run: banner, help, version, the error path, exit status.
 #include <gtest/gtest.h>
 
+#include "BbsTree.h"
 #include "Harness.h"
 #include "TestFiles.h"
 
@@ -39,17 +40,25 @@ TEST(Frame, ShortVersionSwitchIsNotTheVersion) {
     EXPECT_EQ(r.status, 0);
 }
 
-TEST(Frame, ForcedFailureInsideMainIsLoggedAndReported) {
-    testfiles::TempDir dir;
-    const e2e::RunResult r =
-        e2e::Run(dir.path(), "/FILE=X /DB=Y", {{"TRINDLE_FAIL_AT", "checks"}}, e2e::Program::Probe);
+// A failure of Main's own work (here the record file refusing to open, from
+// the fault seam) takes the one error path: one log line, one ending.
+TEST(Frame, FailureInsideMainIsLoggedAndReported) {
+    bbs::Tree tree;
+    bbs::WriteDefaultTree(tree);
+    const e2e::RunResult r = e2e::Run(tree.Path(), "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS",
+                                      {{"TRINDLE_FAULTS", "open@FDB\\UPLOADS.DAT:1:access-denied"}},
+                                      e2e::Program::Probe);
     EXPECT_EQ(r.out, BannerText() + "An error has occurred.\r\n");
     EXPECT_EQ(r.status, 0);
-    const std::string log = testfiles::ReadText(dir.path() / "Z32ERROR.LOG");
-    // "Ddd yyyy-mm-dd hh:nn:ss" then the fixed parts of the line.
-    ASSERT_EQ(log.size(), 24u + std::string("Trindle v1.7.130628  modStartup Main - Forced failure at checks\r\n").size())
-        << log;
-    EXPECT_EQ(log.substr(23), " Trindle v1.7.130628  modStartup Main - Forced failure at checks\r\n");
+    const std::string log = testfiles::ReadText(tree.Path() / "Z32ERROR.LOG");
+    // "Ddd yyyy-mm-dd hh:nn:ss", the fixed parts of the line, the system's
+    // own text and the file.
+    const std::string head = " Trindle v1.7.130628  modStartup Main - ";
+    const std::string tail = " (" + tree.Host("FDB\\UPLOADS.DAT") + ")\r\n";
+    ASSERT_GT(log.size(), 23 + head.size() + tail.size()) << log;
+    EXPECT_EQ(log.substr(23, head.size()), head);
+    EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
+    EXPECT_EQ(log.find("\r\n"), log.size() - 2) << "one line";
     EXPECT_EQ(log[3], ' ');
     EXPECT_EQ(log[8], '-');
     EXPECT_EQ(log[11], '-');

@@ -3,6 +3,7 @@
 // entry is stored once with a sequence number of its own, its text where its
 // TextOffset points, one queue entry each, the counters advanced once per
 // upload, and every file in place and whole.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -147,8 +148,10 @@ protected:
     }
 
     // Writes each upload's source file as IN\<i>\<name> and runs them all at
-    // once; every run must report success and log nothing.
-    void UploadAllAtOnce(const std::vector<Upload>& uploads) {
+    // once; every run must report success and (with the run lock) log
+    // nothing.
+    void UploadAllAtOnce(const std::vector<Upload>& uploads, e2e::Program program = e2e::Program::Trindle,
+                         const std::map<std::string, std::string>& environment = {}) {
         std::vector<std::string> arguments;
         for (std::size_t i = 0; i < uploads.size(); ++i) {
             const std::string source = "IN\\" + std::to_string(i) + "\\" + uploads[i].fileName;
@@ -157,19 +160,34 @@ protected:
             arguments.push_back("/FILE=" + source + " /DB=UPLOADS /DESC=" + uploads[i].description);
         }
         const auto start = std::chrono::steady_clock::now();
-        const std::vector<e2e::RunResult> runs = e2e::RunAllAtOnce(tree.Path(), arguments);
+        const std::vector<e2e::RunResult> runs = e2e::RunAllAtOnce(tree.Path(), arguments, program, environment);
         const auto seconds =
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
         RecordProperty("seconds", static_cast<int>(seconds));
         for (std::size_t i = 0; i < runs.size(); ++i)
             EXPECT_EQ(runs[i].out, e2e::BannerText() + "File successfully uploaded.\r\n")
                 << "run " << i << ", status " << runs[i].status << ", standard error: " << runs[i].err;
-        EXPECT_FALSE(testfiles::Exists(tree.Path("Z32ERROR.LOG"))) << testfiles::ReadText(tree.Path("Z32ERROR.LOG"));
+        if (program == e2e::Program::Trindle) {
+            EXPECT_FALSE(testfiles::Exists(tree.Path("Z32ERROR.LOG")))
+                << testfiles::ReadText(tree.Path("Z32ERROR.LOG"));
+        }
     }
 
     bbs::Tree tree;
     Bytes statsBefore;
 };
+
+// Fifty uploads of one size, the first `same` of them under one name.
+std::vector<Upload> HalfOfThemUnderOneName(int same) {
+    std::vector<Upload> uploads;
+    for (int i = 0; i < kRuns; ++i) {
+        const bool isSame = i < same;
+        uploads.push_back({isSame ? "SAME.ZIP" : "OTHER" + std::to_string(i) + ".ZIP",
+                           (isSame ? "Same name, version " : "Other upload ") + std::to_string(i),
+                           Contents(i, 200000)});
+    }
+    return uploads;
+}
 
 TEST_F(Stress, FiftyDifferentFilesAtOnceAllStoredOnce) {
     std::vector<Upload> uploads;
@@ -190,13 +208,7 @@ TEST_F(Stress, FiftyDifferentFilesAtOnceAllStoredOnce) {
 // last is current, and the file in place is that entry's version, whole.
 TEST_F(Stress, TwentyFiveOfFiftyUploadTheSameNameOneStaysCurrent) {
     constexpr int kSame = 25;
-    std::vector<Upload> uploads;
-    for (int i = 0; i < kRuns; ++i) {
-        const bool same = i < kSame;
-        uploads.push_back({same ? "SAME.ZIP" : "OTHER" + std::to_string(i) + ".ZIP",
-                           (same ? "Same name, version " : "Other upload ") + std::to_string(i),
-                           Contents(i, 200000)});
-    }
+    const std::vector<Upload> uploads = HalfOfThemUnderOneName(kSame);
     UploadAllAtOnce(uploads);
     std::vector<Stored> stored;
     CheckEveryUploadStoredOnce(tree, uploads, statsBefore, stored);
@@ -219,6 +231,25 @@ TEST_F(Stress, TwentyFiveOfFiftyUploadTheSameNameOneStaysCurrent) {
     EXPECT_EQ(testfiles::ReadFile(tree.Path("FILES\\SAME.ZIP")), Contents(version, 200000))
         << "the file in place is not the version of the current entry";
     EXPECT_EQ(GetInt32(sameName.back()->entry, 378), 200000);
+}
+
+// The checks above must be able to see what the run lock prevents. With
+// every call of the run lock failing (the fault seam of trindle_probe), the
+// runs go on without it, as they do when the lock cannot be had, and the
+// same fifty uploads at once lose or share records, numbers or counts: the
+// check finds it.
+TEST_F(Stress, WithoutTheRunLockTheCheckFindsLostUploads) {
+    const std::vector<Upload> uploads = HalfOfThemUnderOneName(25);
+    UploadAllAtOnce(uploads, e2e::Program::Probe, {{"TRINDLE_FAULTS", "lock:1+:access-denied"}});
+    ::testing::TestPartResultArray findings;
+    {
+        const ::testing::ScopedFakeTestPartResultReporter intercept(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &findings);
+        std::vector<Stored> stored;
+        CheckEveryUploadStoredOnce(tree, uploads, statsBefore, stored);
+    }
+    RecordProperty("findings", findings.size());
+    EXPECT_GT(findings.size(), 0) << "fifty uploads at once without the run lock lost nothing";
 }
 
 }  // namespace

@@ -1,0 +1,272 @@
+// The fault seam's bookkeeping, shared by both backends: the installed
+// faults with their counts, the path behind each open handle, and the text
+// form of TRINDLE_FAULTS.
+#include <cstdlib>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "platform/seam/seam_engine.h"
+
+namespace plat::seam {
+
+namespace {
+
+struct Installed {
+    FaultSpec spec;
+    std::vector<bool> rows;  // by row index: does the fault name this row?
+    std::string filter;      // spec.pathContains, normalised
+    std::uint64_t uses = 0;
+    std::uint64_t hits = 0;
+};
+
+struct State {
+    std::mutex mutex;
+    std::vector<Installed> faults;
+    std::map<engine::Key, std::string> paths;
+    std::set<engine::Key> diskFull;
+    bool report = false;
+};
+
+// Threads may use plat:: at the same time (the run-lock tests do); the
+// state outlives every static object that might still call the system.
+State& TheState() {
+    static State* state = new State;
+    return *state;
+}
+
+const char* const kOpNames[] = {"open",   "read",  "write", "size",    "truncate", "stat",  "list", "copy",
+                                "delete", "chdir", "lock",  "close",   "console",  "clock", "zone", "resolve"};
+const char* const kFaultNames[] = {"disk-full",      "access-denied", "sharing-violation",
+                                   "lock-violation", "io-error",      "short-write"};
+static_assert(std::size(kOpNames) == static_cast<std::size_t>(Op::Resolve) + 1, "a name for every class");
+static_assert(std::size(kFaultNames) == static_cast<std::size_t>(Fault::ShortWrite) + 1, "a name for every fault");
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Paths are compared as Windows compares names: "\" and "/" alike, ASCII
+// letters in either case.
+std::string Normalised(std::string_view path) {
+    std::string out(path);
+    for (char& c : out) c = c == '\\' ? '/' : AsciiUpper(c);
+    return out;
+}
+
+bool SameName(std::string_view a, std::string_view b) { return Normalised(a) == Normalised(b); }
+
+// A name of a class means the class, even where a row has that name too.
+bool NamesRow(const std::string& name, const Row& row) {
+    for (std::size_t op = 0; op < std::size(kOpNames); ++op)
+        if (SameName(name, kOpNames[op])) return static_cast<std::size_t>(row.op) == op;
+    return SameName(name, row.name);
+}
+
+bool IsKnownName(const std::string& name) {
+    for (const char* op : kOpNames)
+        if (SameName(name, op)) return true;
+    for (const Row& row : Rows())
+        if (SameName(name, row.name)) return true;
+    return false;
+}
+
+std::optional<Fault> DecideLocked(State& state, std::size_t row, std::string_view path, std::string_view otherPath,
+                                  bool diskIsFull) {
+    std::string a, b;  // normalised lazily: most uses meet no filter
+    bool normalised = false;
+    std::optional<Fault> fired;
+    for (Installed& fault : state.faults) {
+        if (row >= fault.rows.size() || !fault.rows[row]) continue;
+        if (!fault.filter.empty()) {
+            if (!normalised) {
+                a = Normalised(path);
+                b = Normalised(otherPath);
+                normalised = true;
+            }
+            if (a.find(fault.filter) == std::string::npos && b.find(fault.filter) == std::string::npos) continue;
+        }
+        ++fault.uses;
+        const std::uint32_t nth = fault.spec.nth;
+        const bool fails = nth != 0 && (fault.uses == nth || (fault.spec.sticky && fault.uses > nth));
+        if (fails && !fired && !diskIsFull) {
+            ++fault.hits;
+            fired = fault.spec.fault;
+        }
+    }
+    if (diskIsFull) fired = Fault::DiskFull;
+    if (fired && state.report) {
+        std::string line = std::string("fault: ") + Rows()[row].name;
+        if (!path.empty()) line += " " + std::string(path);
+        if (!otherPath.empty()) line += " " + std::string(otherPath);
+        engine::WriteReport(line + ": " + NameOf(*fired) + "\n");
+    }
+    return fired;
+}
+
+bool ParseOne(const std::string& text, FaultSpec& spec, std::string& error) {
+    const std::size_t faultCut = text.rfind(':');
+    const std::size_t nthCut = faultCut == std::string::npos || faultCut == 0 ? std::string::npos
+                                                                               : text.rfind(':', faultCut - 1);
+    if (nthCut == std::string::npos) {
+        error = "\"" + text + "\" is not calls[@path]:N[+]:fault";
+        return false;
+    }
+    const std::string fault = text.substr(faultCut + 1);
+    std::string nth = text.substr(nthCut + 1, faultCut - nthCut - 1);
+    const std::string where = text.substr(0, nthCut);
+
+    bool known = false;
+    for (std::size_t f = 0; f < std::size(kFaultNames); ++f) {
+        if (fault == kFaultNames[f]) {
+            spec.fault = static_cast<Fault>(f);
+            known = true;
+        }
+    }
+    if (!known) {
+        error = "unknown fault \"" + fault + "\" in \"" + text + "\"";
+        return false;
+    }
+    spec.sticky = !nth.empty() && nth.back() == '+';
+    if (spec.sticky) nth.pop_back();
+    if (nth.empty() || nth.size() > 9 || nth.find_first_not_of("0123456789") != std::string::npos) {
+        error = "\"" + nth + "\" is no use number in \"" + text + "\"";
+        return false;
+    }
+    spec.nth = static_cast<std::uint32_t>(std::stoul(nth));
+
+    const std::size_t at = where.find('@');
+    spec.pathContains = at == std::string::npos ? std::string() : where.substr(at + 1);
+    const std::string calls = where.substr(0, at);
+    spec.calls.clear();
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = calls.find(',', start);
+        const std::string call = calls.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!IsKnownName(call)) {
+            error = "\"" + call + "\" is neither a call of this system nor a class, in \"" + text + "\"";
+            return false;
+        }
+        spec.calls.push_back(call);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* NameOf(Op op) { return kOpNames[static_cast<std::size_t>(op)]; }
+const char* NameOf(Fault fault) { return kFaultNames[static_cast<std::size_t>(fault)]; }
+
+FaultId Install(const FaultSpec& spec) {
+    if (spec.calls.empty()) return kNotInstalled;
+    Installed fault;
+    fault.spec = spec;
+    fault.filter = Normalised(spec.pathContains);
+    const std::span<const Row> rows = Rows();
+    fault.rows.assign(rows.size(), false);
+    for (const std::string& call : spec.calls) {
+        if (!IsKnownName(call)) return kNotInstalled;
+        for (std::size_t row = 0; row < rows.size(); ++row)
+            if (NamesRow(call, rows[row])) fault.rows[row] = true;
+    }
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.faults.push_back(std::move(fault));
+    return state.faults.size() - 1;
+}
+
+void ClearAll() {
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.faults.clear();
+    state.diskFull.clear();
+}
+
+std::uint64_t Uses(FaultId id) {
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return id < state.faults.size() ? state.faults[id].uses : 0;
+}
+
+std::uint64_t Hits(FaultId id) {
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return id < state.faults.size() ? state.faults[id].hits : 0;
+}
+
+bool ParseFaults(const std::string& text, std::vector<FaultSpec>& specs, std::string& error) {
+    specs.clear();
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(';', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string one = text.substr(start, end - start);
+        if (!one.empty()) {
+            FaultSpec spec;
+            if (!ParseOne(one, spec, error)) return false;
+            specs.push_back(spec);
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+namespace engine {
+
+std::optional<Fault> Decide(std::size_t row, std::string_view path, std::string_view otherPath) {
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.faults.empty()) return std::nullopt;
+    return DecideLocked(state, row, path, otherPath, false);
+}
+
+std::optional<Fault> DecideOnHandle(std::size_t row, Key handle) {
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    const bool diskIsFull = Rows()[row].op == Op::Write && state.diskFull.erase(handle) > 0;
+    if (state.faults.empty() && !diskIsFull) return std::nullopt;
+    const auto known = state.paths.find(handle);
+    return DecideLocked(state, row, known == state.paths.end() ? std::string_view() : known->second, {},
+                        diskIsFull);
+}
+
+void RememberHandle(Key handle, std::string_view path) {
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.paths[handle] = std::string(path);
+    state.diskFull.erase(handle);
+}
+
+void ForgetHandle(Key handle) {
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.paths.erase(handle);
+    state.diskFull.erase(handle);
+}
+
+void MarkDiskFull(Key handle) {
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.diskFull.insert(handle);
+}
+
+void LoadFromEnvironment() {
+    const char* text = std::getenv("TRINDLE_FAULTS");
+    if (!text || !*text) return;
+    std::vector<FaultSpec> specs;
+    std::string error;
+    if (!ParseFaults(text, specs, error)) {
+        WriteReport("TRINDLE_FAULTS: " + error + "\n");
+        EndProcess(2);
+    }
+    for (const FaultSpec& spec : specs) Install(spec);
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.report = true;
+}
+
+}  // namespace engine
+
+}  // namespace plat::seam

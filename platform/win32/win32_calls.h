@@ -1,0 +1,120 @@
+// Every system call of the Win32 backend, one row each: the call's name, its
+// operation class (platform/fault_seam.h) and the call itself. The backend
+// calls the system only through sys::<row>; calls that cannot fail
+// (GetLocalTime, GetCommandLineA, GetCurrentThreadId, ExitProcess) and those
+// that only turn error codes into text, move the last error or case-convert
+// text are made directly.
+//
+// One call may stand in two rows when it serves two operations, such as
+// CreateFileA opening a file for its contents (open) and opening it only to
+// ask about it (stat): a fault then picks the operation, as it does on
+// POSIX, where different calls do the two.
+//
+// The shipped program calls the system straight through these rows; a test
+// build (TRINDLE_FAULT_SEAM) sends every use through the fault seam first
+// (platform/seam/win32_seam.cpp).
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <sddl.h>
+
+// ROW(function, "name", class, result, (parameters), system call)
+#define TRINDLE_WIN32_CALLS(ROW)                                                                              \
+    /* files */                                                                                               \
+    ROW(CreateFileA, "CreateFileA", Open, HANDLE,                                                             \
+        (LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,           \
+         DWORD flags, HANDLE templateFile),                                                                   \
+        ::CreateFileA(path, access, share, security, disposition, flags, templateFile))                       \
+    ROW(ReadFile, "ReadFile", Read, BOOL, (HANDLE h, LPVOID buffer, DWORD size, LPDWORD got, LPOVERLAPPED at), \
+        ::ReadFile(h, buffer, size, got, at))                                                                 \
+    ROW(WriteFile, "WriteFile", Write, BOOL,                                                                  \
+        (HANDLE h, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED at),                               \
+        ::WriteFile(h, data, size, written, at))                                                              \
+    ROW(GetFileSizeEx, "GetFileSizeEx", Size, BOOL, (HANDLE h, PLARGE_INTEGER size), ::GetFileSizeEx(h, size)) \
+    ROW(SetFilePointerEx, "SetFilePointerEx", Truncate, BOOL,                                                 \
+        (HANDLE h, LARGE_INTEGER distance, PLARGE_INTEGER position, DWORD method),                            \
+        ::SetFilePointerEx(h, distance, position, method))                                                    \
+    ROW(SetEndOfFile, "SetEndOfFile", Truncate, BOOL, (HANDLE h), ::SetEndOfFile(h))                          \
+    ROW(GetFileAttributesA, "GetFileAttributesA", Stat, DWORD, (LPCSTR path), ::GetFileAttributesA(path))     \
+    ROW(CreateFileAForQuery, "CreateFileA.query", Stat, HANDLE,                                               \
+        (LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,           \
+         DWORD flags, HANDLE templateFile),                                                                   \
+        ::CreateFileA(path, access, share, security, disposition, flags, templateFile))                       \
+    ROW(GetFileInformationByHandle, "GetFileInformationByHandle", Stat, BOOL,                                 \
+        (HANDLE h, LPBY_HANDLE_FILE_INFORMATION info), ::GetFileInformationByHandle(h, info))                  \
+    ROW(FindFirstFileA, "FindFirstFileA", List, HANDLE, (LPCSTR pattern, LPWIN32_FIND_DATAA found),           \
+        ::FindFirstFileA(pattern, found))                                                                     \
+    ROW(FindNextFileA, "FindNextFileA", List, BOOL, (HANDLE search, LPWIN32_FIND_DATAA found),                \
+        ::FindNextFileA(search, found))                                                                       \
+    ROW(FindClose, "FindClose", List, BOOL, (HANDLE search), ::FindClose(search))                             \
+    ROW(CopyFileA, "CopyFileA", Copy, BOOL, (LPCSTR source, LPCSTR target, BOOL failIfExists),                \
+        ::CopyFileA(source, target, failIfExists))                                                            \
+    ROW(DeleteFileA, "DeleteFileA", Delete, BOOL, (LPCSTR path), ::DeleteFileA(path))                         \
+    ROW(SetCurrentDirectoryA, "SetCurrentDirectoryA", Chdir, BOOL, (LPCSTR path), ::SetCurrentDirectoryA(path)) \
+    ROW(CloseHandle, "CloseHandle", Close, BOOL, (HANDLE h), ::CloseHandle(h))                                \
+    /* the run lock */                                                                                        \
+    ROW(GetFullPathNameA, "GetFullPathNameA", Lock, DWORD, (LPCSTR path, DWORD size, LPSTR buffer, LPSTR* name), \
+        ::GetFullPathNameA(path, size, buffer, name))                                                         \
+    ROW(GetLongPathNameA, "GetLongPathNameA", Lock, DWORD, (LPCSTR path, LPSTR buffer, DWORD size),           \
+        ::GetLongPathNameA(path, buffer, size))                                                               \
+    ROW(ConvertStringSecurityDescriptorToSecurityDescriptorA,                                                 \
+        "ConvertStringSecurityDescriptorToSecurityDescriptorA", Lock, BOOL,                                   \
+        (LPCSTR text, DWORD revision, PSECURITY_DESCRIPTOR* descriptor, PULONG size),                         \
+        ::ConvertStringSecurityDescriptorToSecurityDescriptorA(text, revision, descriptor, size))             \
+    ROW(CreateMutexA, "CreateMutexA", Lock, HANDLE, (LPSECURITY_ATTRIBUTES security, BOOL owned, LPCSTR name), \
+        ::CreateMutexA(security, owned, name))                                                                \
+    ROW(OpenMutexA, "OpenMutexA", Lock, HANDLE, (DWORD access, BOOL inherit, LPCSTR name),                    \
+        ::OpenMutexA(access, inherit, name))                                                                  \
+    ROW(WaitForSingleObject, "WaitForSingleObject", Lock, DWORD, (HANDLE h, DWORD timeoutMs),                 \
+        ::WaitForSingleObject(h, timeoutMs))                                                                  \
+    ROW(ReleaseMutex, "ReleaseMutex", Lock, BOOL, (HANDLE h), ::ReleaseMutex(h))                              \
+    /* the console */                                                                                         \
+    ROW(GetStdHandle, "GetStdHandle", Console, HANDLE, (DWORD which), ::GetStdHandle(which))                  \
+    ROW(GetConsoleMode, "GetConsoleMode", Console, BOOL, (HANDLE h, LPDWORD mode), ::GetConsoleMode(h, mode))  \
+    ROW(SetConsoleMode, "SetConsoleMode", Console, BOOL, (HANDLE h, DWORD mode), ::SetConsoleMode(h, mode))    \
+    ROW(GetConsoleScreenBufferInfo, "GetConsoleScreenBufferInfo", Console, BOOL,                              \
+        (HANDLE h, PCONSOLE_SCREEN_BUFFER_INFO info), ::GetConsoleScreenBufferInfo(h, info))                  \
+    ROW(SetConsoleTextAttribute, "SetConsoleTextAttribute", Console, BOOL, (HANDLE h, WORD attribute),        \
+        ::SetConsoleTextAttribute(h, attribute))                                                              \
+    ROW(SetConsoleCtrlHandler, "SetConsoleCtrlHandler", Console, BOOL, (PHANDLER_ROUTINE handler, BOOL add),  \
+        ::SetConsoleCtrlHandler(handler, add))                                                                \
+    ROW(FlushConsoleInputBuffer, "FlushConsoleInputBuffer", Console, BOOL, (HANDLE h),                        \
+        ::FlushConsoleInputBuffer(h))                                                                         \
+    ROW(WriteFileToConsole, "WriteFile.console", Console, BOOL,                                               \
+        (HANDLE h, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED at),                               \
+        ::WriteFile(h, data, size, written, at))                                                              \
+    ROW(EnumThreadWindows, "EnumThreadWindows", Console, BOOL, (DWORD thread, WNDENUMPROC visit, LPARAM data), \
+        ::EnumThreadWindows(thread, visit, data))                                                             \
+    ROW(GetWindowLongA, "GetWindowLongA", Console, LONG, (HWND window, int index), ::GetWindowLongA(window, index)) \
+    ROW(ShowWindow, "ShowWindow", Console, BOOL, (HWND window, int show), ::ShowWindow(window, show))         \
+    /* time */                                                                                                \
+    ROW(GetTimeZoneInformation, "GetTimeZoneInformation", Zone, DWORD, (LPTIME_ZONE_INFORMATION zone),        \
+        ::GetTimeZoneInformation(zone))
+
+namespace plat::win32::sys {
+
+#ifdef TRINDLE_FAULT_SEAM
+#define TRINDLE_WIN32_REAL(function, name, op, result, parameters, call) \
+    inline result Real##function parameters { return call; }
+#define TRINDLE_WIN32_SEAMED(function, name, op, result, parameters, call) result function parameters;
+TRINDLE_WIN32_CALLS(TRINDLE_WIN32_REAL)
+TRINDLE_WIN32_CALLS(TRINDLE_WIN32_SEAMED)
+#undef TRINDLE_WIN32_REAL
+#undef TRINDLE_WIN32_SEAMED
+// Reads TRINDLE_FAULTS; the seam's part of RememberArguments.
+void LoadFaultsFromEnvironment();
+#else
+#define TRINDLE_WIN32_DIRECT(function, name, op, result, parameters, call) \
+    inline result function parameters { return call; }
+TRINDLE_WIN32_CALLS(TRINDLE_WIN32_DIRECT)
+#undef TRINDLE_WIN32_DIRECT
+inline void LoadFaultsFromEnvironment() {}
+#endif
+
+}  // namespace plat::win32::sys
