@@ -10,11 +10,36 @@
 
 namespace modCommonFunctions {
 
+namespace {
+
+// A control byte other than TAB as <XX>: a message is always one line of
+// the log, however a file name or a system text in it was made, and an
+// escape sequence in it cannot drive the terminal of whoever reads the log.
+std::string Escaped(const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && u != '\t') || u == 0x7F) {
+            out += '<';
+            out += kHex[u >> 4];
+            out += kHex[u & 0xF];
+            out += '>';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 bool LogError(const std::string& procedure, const std::string& version, const std::string& module,
               const std::string& description, const std::string& logFile) {
     const std::string line = modDateFunctions::FormatLogTime(modDateFunctions::Now()) + " " +
                              TrimSpaces(ProgramName) + " v" + version + "  " + TrimSpaces(module) + " " +
-                             TrimSpaces(procedure) + " - " + TrimSpaces(description);
+                             TrimSpaces(procedure) + " - " + Escaped(TrimSpaces(description));
     try {
         WriteToFile(TrimSpaces(logFile), line, false);
         return true;

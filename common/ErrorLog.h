@@ -5,7 +5,8 @@
 
 namespace modCommonFunctions {
 
-// Appends one line to the log. The log is where failures go, so a failure
+// Appends one line to the log; control bytes other than TAB in the
+// description are written as <XX>, so that one message is always one line. The log is where failures go, so a failure
 // to write it has nowhere left to go: it is answered false, never thrown.
 bool LogError(const std::string& procedure, const std::string& version, const std::string& module,
               const std::string& description, const std::string& logFile);

@@ -1,6 +1,7 @@
 #include "common/KeyValue.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "common/FileError.h"
 #include "common/Files.h"
@@ -11,36 +12,16 @@ namespace modCommonFunctions {
 
 namespace {
 
-// The whole file as bytes.
-std::string ReadWholeFile(const std::string& path) {
-    const plat::Handle h = plat::OpenFile(path, plat::OpenMode::Read);
-    if (h == plat::kInvalidHandle) throw SystemFileError(path);
-    std::uint64_t length = 0;
-    bool ok = plat::FileLength(h, length);
-    std::string bytes;
-    if (ok) {
-        constexpr std::size_t kBlock = 64 * 1024;
-        while (bytes.size() < length) {
-            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, length - bytes.size()));
-            const std::size_t at = bytes.size();
-            bytes.resize(at + want);
-            std::size_t got = 0;
-            if (!plat::ReadAt(h, at, bytes.data() + at, want, got)) {
-                ok = false;
-                break;
-            }
-            bytes.resize(at + got);
-            if (got == 0) break;  // the file shrank meanwhile
-        }
+// Closes the handle however the read ends.
+struct OpenForReading {
+    plat::Handle handle;
+    explicit OpenForReading(const std::string& path) : handle(plat::OpenFile(path, plat::OpenMode::Read)) {
+        if (handle == plat::kInvalidHandle) throw SystemFileError(path);
     }
-    if (!ok) {
-        const FileError failure = SystemFileError(path);
-        plat::CloseHandle(h);
-        throw failure;
-    }
-    plat::CloseHandle(h);
-    return bytes;
-}
+    ~OpenForReading() { plat::CloseHandle(handle); }
+    OpenForReading(const OpenForReading&) = delete;
+    OpenForReading& operator=(const OpenForReading&) = delete;
+};
 
 }  // namespace
 
@@ -66,30 +47,59 @@ void SplitText(const std::string& delimiter, const std::string& text, TextList& 
     std::move(pieces.begin(), pieces.end(), parts.begin() + 1);
 }
 
-TextList ReadTextLines(const std::string& path) {
+void ForEachLine(const std::string& path, const std::function<bool(const std::string& line)>& visit) {
     const std::string p = TrimSpaces(path);
     if (!FileExists(p)) throw FileError("File not found (" + p + ")");
-    TextList lines;
-    SplitText("\r\n", ReadWholeFile(p), lines, 0, 0);
-    return lines;
+    const OpenForReading file(p);
+    std::string line;
+    auto append = [&line](char c) {
+        if (line.size() < kMaxLineLength) line += c;
+    };
+    bool pendingCr = false;
+    std::string block(64 * 1024, '\0');
+    for (std::uint64_t offset = 0;;) {
+        std::size_t got = 0;
+        if (!plat::ReadAt(file.handle, offset, block.data(), block.size(), got)) throw SystemFileError(p);
+        if (got == 0) break;
+        offset += got;
+        for (std::size_t i = 0; i < got; ++i) {
+            const char c = block[i];
+            if (pendingCr) {
+                pendingCr = false;
+                if (c == '\n') {
+                    if (!visit(line)) return;
+                    line.clear();
+                    continue;
+                }
+                append('\r');
+            }
+            if (c == '\r')
+                pendingCr = true;
+            else
+                append(c);
+        }
+    }
+    if (pendingCr) append('\r');
+    visit(line);
 }
 
 std::string GetKeyValue(const std::string& key, const std::string& path) {
     const std::string wanted = plat::ToUpper(TrimSpaces(key));
     const std::string p = TrimSpaces(path);
     if (!FileExists(p)) return std::string();
-    TextList lines;
+    std::string value;
+    TextList parts;
     try {
-        lines = ReadTextLines(p);
+        ForEachLine(p, [&](const std::string& line) {
+            SplitText("=", line, parts, 2, 2);
+            if (plat::ToUpper(TrimSpaces(parts[1])) != wanted) return true;
+            value = parts[2];
+            return false;
+        });
     } catch (const FileError&) {
         return std::string();  // a setting that cannot be read is not set
     }
-    TextList parts;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        SplitText("=", lines[i], parts, 2, 2);
-        if (plat::ToUpper(TrimSpaces(parts[1])) == wanted) return parts[2];
-    }
-    return std::string();
+    return value;
 }
 
 }  // namespace modCommonFunctions

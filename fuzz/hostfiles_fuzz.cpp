@@ -14,6 +14,7 @@
 #include "host/Counters.h"
 #include "host/Databases.h"
 #include "host/FileDatabase.h"
+#include "host/RecordFile.h"
 #include "host/HostPaths.h"
 #include "host/NetSettings.h"
 #include "host/SysPaths.h"
@@ -97,7 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Tolerating([&] { (void)modZolt::GetDatabaseCfg(paths, number); });
     } else if (file == "UPLOADS.DAT") {
         // Marking rewrites only the mark of a matching entry.
-        modZolt::MarkSupersededEntries(modZolt::RecordFilePath(paths, "UPLOADS"), "NEWFILE.ZIP");
+        {
+            const modZolt::HostFile records =
+                modZolt::OpenHostFile(modZolt::RecordFilePath(paths, "UPLOADS"), plat::OpenMode::ReadWrite);
+            modZolt::MarkSupersededEntries(records, "NEWFILE.ZIP",
+                                           modZolt::RecordCount(records, ZoltTypes::FileEntry::kLength));
+        }
         std::ifstream in(Dir() + "/UPLOADS.DAT", std::ios::binary);
         const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (after.size() != bytes.size()) std::abort();
@@ -110,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (file == "DBSEQ.DAT") {
         // Only a stored int32 maximum is refused; it must stay as it was.
         try {
-            const std::int32_t next = modZolt::TakeNextSeqNum(paths);
+            const std::int32_t next = modZolt::TakeNextSeqNum(
+                modZolt::OpenHostFile(modZolt::SeqNumPath(paths), plat::OpenMode::ReadWrite));
             if (next > 3999999) std::abort();
         } catch (const FileError&) {
             std::ifstream in(Dir() + "/DBSEQ.DAT", std::ios::binary);
@@ -118,7 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (after != bytes) std::abort();
         }
     } else if (file == "STATKOBB.DAT") {
-        Tolerating([&] { modZolt::WriteStatKobbDat(paths, modZolt::ReadStatKobbDat(paths)); });
+        Tolerating([&] {
+            const modZolt::HostFile stats = modZolt::OpenHostFile(modZolt::StatsPath(paths), plat::OpenMode::ReadWrite);
+            modZolt::WriteStatKobbDat(stats, modZolt::ReadStatKobbDat(stats));
+        });
     }
     return 0;
 }

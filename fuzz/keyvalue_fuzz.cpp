@@ -37,13 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     (void)cf::GetKeyValue("systemid", TempFile());
     // The file is there and readable: a failure here would be a fault.
-    cf::TextList lines;
+    std::size_t lines = 0;
     try {
-        lines = cf::ReadTextLines(TempFile());
+        cf::ForEachLine(TempFile(), [&](const std::string& line) {
+            if (line.size() > cf::kMaxLineLength) std::abort();
+            ++lines;
+            return true;
+        });
     } catch (const FileError&) {
         std::abort();
     }
-    if (lines.empty() || !lines[0].empty()) std::abort();
+    if (lines == 0) std::abort();
 
     // SplitText: the first bytes pick the delimiter, limit and minimum count.
     if (size >= 3) {

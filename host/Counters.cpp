@@ -15,8 +15,7 @@ namespace {
 constexpr std::int32_t kLastSeqNum = 3999999;
 }
 
-std::int32_t TakeNextSeqNum(const SysPathsCfg& paths) {
-    HostFile file = OpenHostFile(SeqNumPath(paths), plat::OpenMode::ReadWrite);
+std::int32_t TakeNextSeqNum(const HostFile& file) {
     SeqNumRec record;
     if (FileLength(file) == 0) {
         ZoltTypes::PutInt32(record.bytes, ZoltTypes::SeqNumLayout::LastSeqNum, 1);
@@ -32,17 +31,13 @@ std::int32_t TakeNextSeqNum(const SysPathsCfg& paths) {
     return next;
 }
 
-SystemStats ReadStatKobbDat(const SysPathsCfg& paths) {
+SystemStats ReadStatKobbDat(const HostFile& file) {
     SystemStats record;
-    HostFile file = OpenHostFile(StatsPath(paths), plat::OpenMode::Read);
     ReadRecord(file, 1, record);
     return record;
 }
 
-void WriteStatKobbDat(const SysPathsCfg& paths, const SystemStats& stats) {
-    HostFile file = OpenHostFile(StatsPath(paths), plat::OpenMode::Write);
-    WriteRecord(file, 1, stats);
-}
+void WriteStatKobbDat(const HostFile& file, const SystemStats& stats) { WriteRecord(file, 1, stats); }
 
 void StampToolVersion(const SysPathsCfg& paths, int slot, const std::string& version) {
     HostFile file = OpenHostFile(ToolVersionsPath(paths), plat::OpenMode::ReadWrite);

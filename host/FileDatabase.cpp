@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "common/ErrorLog.h"
 #include "common/Text.h"
 #include "host/RecordFile.h"
 
@@ -40,10 +39,8 @@ bool MayMatch(ZoltTypes::ConstByteSpan entry, const std::string& wanted) {
 // One pass over the record file in large blocks. Only the Superseded field
 // of a matching entry is written, so a change another program makes to the
 // rest of that entry meanwhile is not undone.
-void MarkSupersededEntries(const std::string& recordFile, const std::string& fileName) {
+void MarkSupersededEntries(const HostFile& file, const std::string& fileName, std::uint64_t count) {
     const std::string wanted = plat::ToUpper(fileName);
-    HostFile file = OpenHostFile(recordFile, plat::OpenMode::ReadWrite);
-    const std::uint64_t count = RecordCount(file, FileEntry::kLength);
     std::uint8_t marked[2];
     ZoltTypes::PutInt16(marked, 0, 1);
     ScanRecords(file, FileEntry::kLength, count, [&](std::uint64_t n, ZoltTypes::ConstByteSpan entry) {
@@ -55,18 +52,20 @@ void MarkSupersededEntries(const std::string& recordFile, const std::string& fil
     });
 }
 
-void AppendFileEntry(const std::string& recordFile, const FileEntry& entry) {
-    HostFile file = OpenHostFile(recordFile, plat::OpenMode::Write);
-    WriteRecord(file, RecordCount(file, FileEntry::kLength) + 1, entry);
+std::uint64_t AppendFileEntry(const HostFile& file, const FileEntry& entry) {
+    const std::uint64_t n = RecordCount(file, FileEntry::kLength) + 1;
+    WriteRecord(file, n, entry);
+    return n;
 }
 
-void AppendEntryText(const std::string& descriptionFile, const std::string& text) {
+std::uint64_t AppendEntryText(const HostFile& file, const std::string& text) {
     try {
-        cf::WriteToFile(descriptionFile, text, true);
+        const std::uint64_t position = FileLength(file) + 1;
+        WriteBytesAt(file, position, ZoltTypes::ConstByteSpan(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+        return position;
     } catch (const FileError&) {
-        // An entry whose text is missing points at someone else's bytes
-        // later; the run reports it in these words.
-        throw FileError("The description could not be written to " + descriptionFile);
+        // The run reports it in these words.
+        throw FileError("The description could not be written to " + file.path());
     }
 }
 
@@ -75,10 +74,9 @@ void AppendEntryText(const std::string& descriptionFile, const std::string& text
 // takes the queue entry by entry, back to back, so a write that fails half
 // way (a full disk) is cut off again: a torn entry would shift every entry
 // queued after it.
-void QueueFileEntry(const std::string& queueFile, const FileEntry& entry, const std::string& text) {
+void QueueFileEntry(const HostFile& file, const FileEntry& entry, const std::string& text) {
     std::vector<std::uint8_t> bytes(entry.bytes.begin(), entry.bytes.end());
     bytes.insert(bytes.end(), text.begin(), text.end());
-    HostFile file = OpenHostFile(queueFile, plat::OpenMode::Write);
     const std::uint64_t end = FileLength(file);
     try {
         WriteBytesAt(file, end + 1, bytes);

@@ -3,24 +3,29 @@
 // (host/Failure.h).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "host/RecordFile.h"
 #include "host/Records.h"
 
 namespace modZolt {
 
-// Sets Superseded to 1 in every entry whose FileName, trimmed and in upper
-// case, equals fileName (the uploaded name without directory, upper case,
-// not cut to 12). Only the 2-byte field of a changed entry is written, so
-// the rest of each entry stays exactly as the file holds it. A missing
-// record file is created empty.
-void MarkSupersededEntries(const std::string& recordFile, const std::string& fileName);
+// Each takes the file open for the whole transaction (RecordFile.h).
+
+// Sets Superseded to 1 in every entry among the first `count` whose
+// FileName, trimmed and in upper case, equals fileName (the uploaded name
+// without directory, upper case, not cut to 12). Only the 2-byte field of a
+// changed entry is written, so the rest of each entry stays exactly as the
+// file holds it.
+void MarkSupersededEntries(const HostFile& recordFile, const std::string& fileName, std::uint64_t count);
 // Writes the entry as the record after the last complete one (a partial
-// last record is overwritten).
-void AppendFileEntry(const std::string& recordFile, const ZoltTypes::FileEntry& entry);
-// Appends the text alone, no line end.
-void AppendEntryText(const std::string& descriptionFile, const std::string& text);
+// last record is overwritten); answers its record number.
+std::uint64_t AppendFileEntry(const HostFile& recordFile, const ZoltTypes::FileEntry& entry);
+// Appends the text alone, no line end, at the file's end; answers the
+// 1-based position of its first byte.
+std::uint64_t AppendEntryText(const HostFile& descriptionFile, const std::string& text);
 // Appends the 582 bytes of the entry and then its text to the queue file.
-void QueueFileEntry(const std::string& queueFile, const ZoltTypes::FileEntry& entry, const std::string& text);
+void QueueFileEntry(const HostFile& queueFile, const ZoltTypes::FileEntry& entry, const std::string& text);
 
 }  // namespace modZolt

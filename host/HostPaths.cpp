@@ -21,6 +21,8 @@ std::string UserIndexPath(const SysPathsCfg& paths) { return DataDir(paths) + "\
 std::string SeqNumPath(const SysPathsCfg& paths) { return DataDir(paths) + "\\DBSEQ.DAT"; }
 std::string StatsPath(const SysPathsCfg& paths) { return DataDir(paths) + "\\STATKOBB.DAT"; }
 
+std::string RunLockPath(const SysPathsCfg& paths) { return DataDir(paths) + "\\TRINDLE.LCK"; }
+
 std::string NetSettingsPath(const SysPathsCfg& paths, std::int32_t network) {
     return DataDir(paths) + "\\NET." + std::to_string(network);
 }

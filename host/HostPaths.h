@@ -24,6 +24,8 @@ std::string UserIndexPath(const ZoltTypes::SysPathsCfg& paths);     // DataPath\
 std::string SeqNumPath(const ZoltTypes::SysPathsCfg& paths);        // DataPath\DBSEQ.DAT
 std::string StatsPath(const ZoltTypes::SysPathsCfg& paths);         // DataPath\STATKOBB.DAT
 std::string NetSettingsPath(const ZoltTypes::SysPathsCfg& paths, std::int32_t network);  // DataPath\NET.n
+// DataPath\TRINDLE.LCK: the lock Trindle runs on one BBS take turns by.
+std::string RunLockPath(const ZoltTypes::SysPathsCfg& paths);
 // dbName: the database name as given on the command line, trimmed and in
 // upper case.
 std::string RecordFilePath(const ZoltTypes::SysPathsCfg& paths, const std::string& dbName);       // .DAT

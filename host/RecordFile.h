@@ -33,7 +33,15 @@ public:
     HostFile(HostFile&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
         other.handle_ = plat::kInvalidHandle;
     }
-    HostFile& operator=(HostFile&&) = delete;
+    HostFile& operator=(HostFile&& other) noexcept {
+        if (this != &other) {
+            Close();
+            handle_ = other.handle_;
+            path_ = std::move(other.path_);
+            other.handle_ = plat::kInvalidHandle;
+        }
+        return *this;
+    }
     HostFile(const HostFile&) = delete;
     HostFile& operator=(const HostFile&) = delete;
 

@@ -34,6 +34,7 @@ enum class Op : std::uint8_t {
     List,      // listing a directory
     Copy,      // the copy of a whole file
     Delete,    // deleting a file
+    Rename,    // renaming a file over another name
     Chdir,     // changing the current directory or drive
     Lock,      // the run lock
     Close,     // closing a handle

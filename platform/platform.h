@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -36,6 +37,9 @@ void RememberArguments(int argc, char** argv);
 std::string RawArgumentText();
 
 [[noreturn]] void ExitProcess(std::uint32_t code);
+
+// This process's number, to make names that say whose they are.
+std::uint32_t ProcessId();
 
 // ---------------------------------------------------------------- console
 
@@ -75,10 +79,20 @@ enum class OpenMode {
     Write,      // write only; created when missing, never truncated
     ReadWrite,  // read and write; created when missing, never truncated
     Truncate,   // write only; created when missing, cut to length 0
+    CreateNew,  // read and write; fails when the name exists, even as a link
 };
 
 // Opens shared for reading and writing by other processes; never locks.
+// Only a regular file on a disk opens: a directory, a device (CON, NUL,
+// /dev/zero), a pipe or a socket is refused at once, so that nothing ever
+// waits on one or reads from it without end. A file another program holds
+// (a sharing or lock violation) is waited for, up to kBusyWaitMs.
 Handle OpenFile(const std::string& path, OpenMode mode);
+
+// How long a file that another program holds is waited for, on every open,
+// copy, rename and delete, before the call fails: virus scanners, backups
+// and the BBS's own nodes hold files for moments every day.
+inline constexpr std::uint32_t kBusyWaitMs = 10000;
 
 // Reads up to size bytes at offset; got is what the file had (0 at the end).
 bool ReadAt(Handle h, std::uint64_t offset, void* buffer, std::size_t size,
@@ -106,7 +120,23 @@ bool GetFileSize(const std::string& path, std::uint64_t& size);
 
 // Whole-file copy; an existing target is replaced.
 bool CopyWholeFile(const std::string& source, const std::string& target);
+// Removes the name; the file's contents are never touched, so a file with
+// other names (links) stays whole under them.
 bool RemoveFile(const std::string& path);
+// Gives a file a new name, replacing whatever had that name: the name
+// changes, nothing is written through a link there.
+bool RenameReplacing(const std::string& from, const std::string& to);
+
+// The names (without directory) of the non-directory entries matching a
+// pattern with "*" and "?" in its last component, in byte order.
+bool ListMatchingNames(const std::string& pattern, std::vector<std::string>& names);
+
+// An exclusive lock on the first byte of an open file, taken at once or not
+// at all, that other processes see on this machine and across a network
+// share (a byte-range lock: LockFileEx, an open-file-description record
+// lock on Linux), and that Wine and native programs see alike. Closing the
+// handle drops it; a holder that dies drops it.
+bool TryLockExclusive(Handle h);
 
 // True when both paths name one existing file.
 bool IsSameFile(const std::string& a, const std::string& b);
@@ -147,16 +177,17 @@ TimeZoneInfo GetTimeZoneInformation();
 
 // ---------------------------------------------------------------- locking
 
-// A lock that only Trindle runs take, keyed by a directory; it never locks a
-// file against other programs. Acquire waits at most timeoutMs; when the
-// lock is not held, timedOut tells a wait that ran out from a failure
-// (LastErrorText). A holder that dies leaves the lock free for the next.
+// The lock Trindle runs take turns by: TryLockExclusive on a lock file,
+// which is created when missing and never deleted (its existence means
+// nothing). Acquire waits at most timeoutMs; when the lock is not held,
+// timedOut tells a wait that ran out from a failure (LastErrorText). A
+// holder that dies leaves the lock free for the next.
 struct RunLock {
     Handle handle = kInvalidHandle;
     bool held = false;
     bool timedOut = false;
 };
-RunLock AcquireRunLock(const std::string& directory, std::uint32_t timeoutMs);
+RunLock AcquireRunLock(const std::string& lockFile, std::uint32_t timeoutMs);
 void ReleaseRunLock(RunLock& lock);
 
 }  // namespace plat

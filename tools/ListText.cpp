@@ -9,7 +9,12 @@ namespace {
 constexpr std::size_t kFlushAt = 64 * 1024;
 const std::string kMargin = "    | ";
 
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+// Everything a terminal may take as a control: C0, DEL and C1 as single
+// bytes. C1 in its UTF-8 form (C2 80 to C2 9F) is caught by the callers,
+// which see the byte after a C2.
+bool IsC1(unsigned char c) { return c >= 0x80 && c <= 0x9F; }
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F || IsC1(c); }
+bool IsUtf8C1Lead(unsigned char c) { return c == 0xC2; }
 
 std::string Escaped(unsigned char c) {
     char buffer[8];
@@ -37,9 +42,10 @@ void CivilFromDays(std::int64_t days, std::int64_t& year, int& month, int& day) 
 std::string Shown(const std::string& bytes) {
     std::string shown;
     shown.reserve(bytes.size());
-    for (char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        shown += IsControl(u) ? Escaped(u) : std::string(1, c);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto u = static_cast<unsigned char>(bytes[i]);
+        const bool c1Lead = IsUtf8C1Lead(u) && i + 1 < bytes.size() && IsC1(static_cast<unsigned char>(bytes[i + 1]));
+        shown += IsControl(u) || c1Lead ? Escaped(u) : std::string(1, bytes[i]);
     }
     return shown;
 }
@@ -81,6 +87,10 @@ void Output::Flush() {
 void TextLines::Feed(const char* bytes, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
+        if (pendingC2_) {
+            pendingC2_ = false;
+            line_ += IsC1(c) ? Escaped(0xC2) : std::string(1, '\xC2');
+        }
         if (pendingCr_) {
             pendingCr_ = false;
             if (c == '\n') {
@@ -93,6 +103,10 @@ void TextLines::Feed(const char* bytes, std::size_t size) {
             pendingCr_ = true;
             continue;
         }
+        if (IsUtf8C1Lead(c)) {  // judged by the byte after it
+            pendingC2_ = true;
+            continue;
+        }
         line_ += IsControl(c) ? Escaped(c) : std::string(1, static_cast<char>(c));
         // A text without line ends is still shown in bounded pieces.
         if (line_.size() >= kFlushAt) {
@@ -103,8 +117,9 @@ void TextLines::Feed(const char* bytes, std::size_t size) {
 }
 
 void TextLines::Finish() {
+    if (pendingC2_) line_ += '\xC2';
     if (pendingCr_) line_ += Escaped('\r');
-    pendingCr_ = false;
+    pendingC2_ = pendingCr_ = false;
     if (!line_.empty()) EndLine();
 }
 

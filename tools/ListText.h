@@ -9,8 +9,10 @@
 
 namespace TrindleList {
 
-// Printable bytes as they are (ANSI characters included); every control
-// byte as <XX>, so that a stored escape sequence cannot drive the console.
+// Printable bytes as they are (ANSI characters included); every byte a
+// terminal could take as a control as <XX>: C0, DEL and C1, both as single
+// bytes and in UTF-8 (C2 80 to C2 9F), so that a stored escape sequence
+// cannot drive the console.
 std::string Shown(const std::string& bytes);
 
 // "2013-06-28 19:05:09 UTC" for seconds since 1970-01-01 00:00:00 UTC.
@@ -35,8 +37,8 @@ private:
 
 // A description text fed in pieces as it is read: each of its lines is
 // shown after a "    | " margin, which marks where the text begins and
-// ends, blank lines included. CR LF ends a line; any other control byte is
-// shown as <XX>.
+// ends, blank lines included. CR LF ends a line; any other control is shown
+// as Shown() shows it.
 class TextLines {
 public:
     explicit TextLines(Output& out) : out_(out) {}
@@ -49,6 +51,7 @@ private:
     Output& out_;
     std::string line_;
     bool pendingCr_ = false;
+    bool pendingC2_ = false;
 };
 
 }  // namespace TrindleList

@@ -36,7 +36,8 @@ int Generate(const std::string& file, long long count) {
 
 int Mark(const std::string& file, const std::string& name) {
     const auto start = std::chrono::steady_clock::now();
-    modZolt::MarkSupersededEntries(file, name);
+    const modZolt::HostFile records = modZolt::OpenHostFile(file, plat::OpenMode::ReadWrite);
+    modZolt::MarkSupersededEntries(records, name, modZolt::RecordCount(records, ZoltTypes::FileEntry::kLength));
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::printf("mark: %.3f s\n", took.count());
     return 0;

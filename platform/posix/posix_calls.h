@@ -14,10 +14,10 @@
 #pragma once
 
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -42,6 +42,7 @@
     ROW(Fchmod, "fchmod", Copy, int, (int fd, mode_t mode), ::fchmod(fd, mode))                                \
     ROW(Futimens, "futimens", Copy, int, (int fd, const timespec* times), ::futimens(fd, times))               \
     ROW(Unlink, "unlink", Delete, int, (const char* path), ::unlink(path))                                     \
+    ROW(Rename, "rename", Rename, int, (const char* from, const char* to), ::rename(from, to))                 \
     ROW(Chdir, "chdir", Chdir, int, (const char* path), ::chdir(path))                                         \
     ROW(Close, "close", Close, int, (int fd), ::close(fd))                                                     \
     /* Windows path texts found on this file system */                                                        \
@@ -51,8 +52,8 @@
     ROW(ReaddirResolve, "readdir.resolve", Resolve, dirent*, (DIR * dir), ::readdir(dir))                        \
     ROW(ClosedirResolve, "closedir.resolve", Resolve, int, (DIR * dir), ::closedir(dir))                        \
     /* the run lock */                                                                                        \
-    ROW(OpenLockDirectory, "open.lock", Lock, int, (const char* path, int flags), ::open(path, flags))         \
-    ROW(Flock, "flock", Lock, int, (int fd, int operation), ::flock(fd, operation))                            \
+    ROW(FcntlLock, "fcntl.lock", Lock, int, (int fd, int command, struct flock* range),                       \
+        ::fcntl(fd, command, range))                                                                          \
     /* the terminal */                                                                                        \
     ROW(WriteConsole, "write.console", Console, ssize_t, (int fd, const void* data, size_t size),             \
         ::write(fd, data, size))                                                                              \

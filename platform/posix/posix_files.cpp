@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/busy_wait.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_calls.h"
 #include "platform/posix/posix_paths.h"
@@ -33,6 +34,7 @@ int OpenFlags(OpenMode mode) {
         case OpenMode::Write: return O_WRONLY | O_CREAT;
         case OpenMode::ReadWrite: return O_RDWR | O_CREAT;
         case OpenMode::Truncate: return O_WRONLY | O_CREAT | O_TRUNC;
+        case OpenMode::CreateNew: return O_RDWR | O_CREAT | O_EXCL;
     }
     return O_RDONLY;
 }
@@ -76,6 +78,28 @@ void CloseQuietly(int fd) {
     errno = saved;
 }
 
+// Another program's hold: a busy file, or a record lock in the way.
+bool IsBusy() { return errno == EBUSY || errno == ETXTBSY || errno == EAGAIN; }
+
+// The pattern's directory and last component ("X:", "X:\DIR\", "" for the
+// current directory); false when there is no last component.
+bool SplitPattern(const std::string& pattern, std::string& directory, std::string& last) {
+    const std::size_t cut = pattern.find_last_of("\\/");
+    if (cut != std::string::npos) {
+        directory = pattern.substr(0, cut + 1);
+        last = pattern.substr(cut + 1);
+    } else if (pattern.size() >= 2 && pattern[1] == ':') {
+        directory = pattern.substr(0, 2);
+        last = pattern.substr(2);
+    } else {
+        directory.clear();
+        last = pattern;
+    }
+    if (!last.empty()) return true;
+    errno = ENOENT;
+    return false;
+}
+
 }  // namespace
 
 Handle OpenFile(const std::string& path, OpenMode mode) {
@@ -89,17 +113,22 @@ Handle OpenFile(const std::string& path, OpenMode mode) {
             return kInvalidHandle;
         }
     }
-    const int fd = sys::Open(native.c_str(), flags | O_CLOEXEC, 0666);
+    // Not blocking, so that a FIFO answers at once instead of waiting for a
+    // writer; a regular file ignores the flag. New files get 0666 less the
+    // umask, as every new file of the user does.
+    int fd = -1;
+    WhileBusy([&] { return (fd = sys::Open(native.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666)) >= 0; }, IsBusy);
     if (fd < 0) return kInvalidHandle;
-    // A directory opens for reading on POSIX but is never a file to Windows.
+    // A directory opens for reading on POSIX but is never a file to Windows;
+    // a device, FIFO or socket is no file to read or write either.
     struct stat st;
     if (sys::FstatKind(fd, &st) != 0) {
         CloseQuietly(fd);
         return kInvalidHandle;
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (!S_ISREG(st.st_mode)) {
         sys::Close(fd);
-        errno = EISDIR;
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
         return kInvalidHandle;
     }
     return fd;
@@ -135,47 +164,36 @@ bool PathAttributes(const std::string& path, std::uint32_t& attributes) {
     return true;
 }
 
-bool FirstMatchingName(const std::string& pattern, std::string& name) {
-    const std::size_t cut = pattern.find_last_of("\\/");
-    std::string directory, last;
-    if (cut != std::string::npos) {
-        directory = pattern.substr(0, cut + 1);
-        last = pattern.substr(cut + 1);
-    } else if (pattern.size() >= 2 && pattern[1] == ':') {
-        directory = pattern.substr(0, 2);
-        last = pattern.substr(2);
-    } else {
-        last = pattern;
-    }
-    if (last.empty()) {
-        errno = ENOENT;
-        return false;
-    }
-    std::string native;
-    if (!ToNativePath(directory, native)) return false;
+bool ListMatchingNames(const std::string& pattern, std::vector<std::string>& names) {
+    names.clear();
+    std::string directory, last, native;
+    if (!SplitPattern(pattern, directory, last) || !ToNativePath(directory, native)) return false;
     DIR* dir = sys::Opendir(native.c_str());
     if (!dir) return false;
-    // Directories list in no particular order; the first match in byte order
-    // keeps the answer the same from run to run.
-    bool any = false;
-    std::string best;
     while (const dirent* entry = sys::Readdir(dir)) {
         const std::string candidate = entry->d_name;
         if (candidate == "." || candidate == "..") continue;
         if (!posix::MatchesWildcard(last, candidate)) continue;
-        if (any && !(candidate < best)) continue;
         struct stat st;
         const std::string full = native.back() == '/' ? native + candidate : native + "/" + candidate;
         if (sys::StatListed(full.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
-        best = candidate;
-        any = true;
+        names.push_back(candidate);
     }
     sys::Closedir(dir);
-    if (!any) {
+    // Directories list in no particular order; byte order keeps the answer
+    // the same from run to run.
+    std::sort(names.begin(), names.end());
+    return true;
+}
+
+bool FirstMatchingName(const std::string& pattern, std::string& name) {
+    std::vector<std::string> names;
+    if (!ListMatchingNames(pattern, names)) return false;
+    if (names.empty()) {
         errno = ENOENT;
         return false;
     }
-    name = best;
+    name = names.front();
     return true;
 }
 
@@ -216,7 +234,9 @@ bool CopyWholeFile(const std::string& source, const std::string& target) {
             return false;
         }
     }
-    const int out = sys::Open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, src.st_mode & 07777);
+    // The permission bits travel, never setuid, setgid or sticky.
+    const mode_t mode = src.st_mode & 0777;
+    const int out = sys::Open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (out < 0) {
         CloseQuietly(in);
         return false;
@@ -237,7 +257,7 @@ bool CopyWholeFile(const std::string& source, const std::string& target) {
     }
     if (ok) {
         const timespec times[2] = {{0, UTIME_OMIT}, src.st_mtim};
-        ok = sys::Fchmod(out, src.st_mode & 07777) == 0 && sys::Futimens(out, times) == 0;
+        ok = sys::Fchmod(out, mode) == 0 && sys::Futimens(out, times) == 0;
     }
     if (ok) {
         ok = sys::Close(out) == 0;  // a late write error may only show here
@@ -267,7 +287,24 @@ bool RemoveFile(const std::string& path) {
         errno = EACCES;
         return false;
     }
-    return sys::Unlink(native.c_str()) == 0;
+    return WhileBusy([&] { return sys::Unlink(native.c_str()) == 0; }, IsBusy);
+}
+
+bool RenameReplacing(const std::string& from, const std::string& to) {
+    std::string nativeFrom, nativeTo;
+    if (!ToNativePath(from, nativeFrom) || !ToNativePath(to, nativeTo)) return false;
+    return WhileBusy([&] { return sys::Rename(nativeFrom.c_str(), nativeTo.c_str()) == 0; }, IsBusy);
+}
+
+bool TryLockExclusive(Handle h) {
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 1;
+    // Bound to the open file, not the process: closing some other handle of
+    // the same file cannot drop it.
+    return sys::FcntlLock(Fd(h), F_OFD_SETLK, &range) == 0;
 }
 
 bool IsSameFile(const std::string& a, const std::string& b) {

@@ -37,8 +37,8 @@ State& TheState() {
     return *state;
 }
 
-const char* const kOpNames[] = {"open",   "read",  "write", "size",    "truncate", "stat",  "list", "copy",
-                                "delete", "chdir", "lock",  "close",   "console",  "clock", "zone", "resolve"};
+const char* const kOpNames[] = {"open",  "read",  "write", "size",    "truncate", "stat",  "list", "copy", "delete",
+                                "rename", "chdir", "lock",  "close",   "console",  "clock", "zone", "resolve"};
 const char* const kFaultNames[] = {"disk-full",      "access-denied", "sharing-violation",
                                    "lock-violation", "io-error",      "short-write"};
 static_assert(std::size(kOpNames) == static_cast<std::size_t>(Op::Resolve) + 1, "a name for every class");

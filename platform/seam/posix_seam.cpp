@@ -173,6 +173,13 @@ int Unlink(const char* path) {
     return RealUnlink(path);
 }
 
+// Judged by the name that would be replaced, so that a fault on a file
+// also reaches the rename that puts an upload in its place.
+int Rename(const char* from, const char* to) {
+    if (const auto fault = Decide(kRename, to)) return Failed(*fault, -1);
+    return RealRename(from, to);
+}
+
 int Chdir(const char* path) {
     if (const auto fault = Decide(kChdir, path)) return Failed(*fault, -1);
     return RealChdir(path);
@@ -217,16 +224,9 @@ int ClosedirResolve(DIR* dir) {
 
 // ---------------------------------------------------------------- run lock
 
-int OpenLockDirectory(const char* path, int flags) {
-    if (const auto fault = Decide(kOpenLockDirectory, path)) return Failed(*fault, -1);
-    const int fd = RealOpenLockDirectory(path, flags);
-    if (fd >= 0) RememberHandle(fd, path);
-    return fd;
-}
-
-int Flock(int fd, int operation) {
-    if (const auto fault = DecideOnHandle(kFlock, fd)) return Failed(*fault, -1);
-    return RealFlock(fd, operation);
+int FcntlLock(int fd, int command, struct flock* range) {
+    if (const auto fault = DecideOnHandle(kFcntlLock, fd)) return Failed(*fault, -1);
+    return RealFcntlLock(fd, command, range);
 }
 
 // ---------------------------------------------------------------- terminal

@@ -29,7 +29,6 @@ using seam::engine::RememberHandle;
 Key KeyOf(HANDLE h) { return reinterpret_cast<Key>(h); }
 
 // An object may have no name.
-std::string_view NameText(LPCSTR name) { return name ? std::string_view(name) : std::string_view(); }
 
 std::optional<seam::Fault> DecideOn(RowIndex row, HANDLE h) { return seam::engine::DecideOnHandle(row, KeyOf(h)); }
 
@@ -180,47 +179,28 @@ BOOL CloseHandle(HANDLE h) {
     return RealCloseHandle(h);
 }
 
-// ---------------------------------------------------------------- run lock
+// ---------------------------------------------------------------- renames and locks
 
-DWORD GetFullPathNameA(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* name) {
-    if (const auto fault = Decide(kGetFullPathNameA, path)) return Failed<DWORD>(*fault, 0);
-    return RealGetFullPathNameA(path, size, buffer, name);
+// Judged by the name that would be replaced, so that a fault on a file
+// also reaches the rename that puts an upload in its place.
+BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
+    if (const auto fault = Decide(kMoveFileExA, to)) return Failed<BOOL>(*fault, FALSE);
+    return RealMoveFileExA(from, to, flags);
 }
 
-DWORD GetLongPathNameA(LPCSTR path, LPSTR buffer, DWORD size) {
-    if (const auto fault = Decide(kGetLongPathNameA, path)) return Failed<DWORD>(*fault, 0);
-    return RealGetLongPathNameA(path, buffer, size);
+BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
+    if (const auto fault = Decide(kSetFileAttributesA, path)) return Failed<BOOL>(*fault, FALSE);
+    return RealSetFileAttributesA(path, attributes);
 }
 
-BOOL ConvertStringSecurityDescriptorToSecurityDescriptorA(LPCSTR text, DWORD revision,
-                                                          PSECURITY_DESCRIPTOR* descriptor, PULONG size) {
-    if (const auto fault = Decide(kConvertStringSecurityDescriptorToSecurityDescriptorA))
-        return Failed<BOOL>(*fault, FALSE);
-    return RealConvertStringSecurityDescriptorToSecurityDescriptorA(text, revision, descriptor, size);
+BOOL LockFileEx(HANDLE h, DWORD flags, DWORD reserved, DWORD lengthLow, DWORD lengthHigh, LPOVERLAPPED at) {
+    if (const auto fault = DecideOn(kLockFileEx, h)) return Failed<BOOL>(*fault, FALSE);
+    return RealLockFileEx(h, flags, reserved, lengthLow, lengthHigh, at);
 }
 
-HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES security, BOOL owned, LPCSTR name) {
-    if (const auto fault = Decide(kCreateMutexA, NameText(name))) return Failed<HANDLE>(*fault, nullptr);
-    HANDLE mutex = RealCreateMutexA(security, owned, name);
-    if (mutex) RememberHandle(KeyOf(mutex), NameText(name));
-    return mutex;
-}
-
-HANDLE OpenMutexA(DWORD access, BOOL inherit, LPCSTR name) {
-    if (const auto fault = Decide(kOpenMutexA, NameText(name))) return Failed<HANDLE>(*fault, nullptr);
-    HANDLE mutex = RealOpenMutexA(access, inherit, name);
-    if (mutex) RememberHandle(KeyOf(mutex), NameText(name));
-    return mutex;
-}
-
-DWORD WaitForSingleObject(HANDLE h, DWORD timeoutMs) {
-    if (const auto fault = DecideOn(kWaitForSingleObject, h)) return Failed<DWORD>(*fault, WAIT_FAILED);
-    return RealWaitForSingleObject(h, timeoutMs);
-}
-
-BOOL ReleaseMutex(HANDLE h) {
-    if (const auto fault = DecideOn(kReleaseMutex, h)) return Failed<BOOL>(*fault, FALSE);
-    return RealReleaseMutex(h);
+DWORD GetFileType(HANDLE h) {
+    if (const auto fault = DecideOn(kGetFileType, h)) return Failed<DWORD>(*fault, FILE_TYPE_UNKNOWN);
+    return RealGetFileType(h);
 }
 
 // ---------------------------------------------------------------- console

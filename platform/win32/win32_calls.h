@@ -22,7 +22,6 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-#include <sddl.h>
 
 // ROW(function, "name", class, result, (parameters), system call)
 #define TRINDLE_WIN32_CALLS(ROW)                                                                              \
@@ -58,22 +57,15 @@
     ROW(DeleteFileA, "DeleteFileA", Delete, BOOL, (LPCSTR path), ::DeleteFileA(path))                         \
     ROW(SetCurrentDirectoryA, "SetCurrentDirectoryA", Chdir, BOOL, (LPCSTR path), ::SetCurrentDirectoryA(path)) \
     ROW(CloseHandle, "CloseHandle", Close, BOOL, (HANDLE h), ::CloseHandle(h))                                \
-    /* the run lock */                                                                                        \
-    ROW(GetFullPathNameA, "GetFullPathNameA", Lock, DWORD, (LPCSTR path, DWORD size, LPSTR buffer, LPSTR* name), \
-        ::GetFullPathNameA(path, size, buffer, name))                                                         \
-    ROW(GetLongPathNameA, "GetLongPathNameA", Lock, DWORD, (LPCSTR path, LPSTR buffer, DWORD size),           \
-        ::GetLongPathNameA(path, buffer, size))                                                               \
-    ROW(ConvertStringSecurityDescriptorToSecurityDescriptorA,                                                 \
-        "ConvertStringSecurityDescriptorToSecurityDescriptorA", Lock, BOOL,                                   \
-        (LPCSTR text, DWORD revision, PSECURITY_DESCRIPTOR* descriptor, PULONG size),                         \
-        ::ConvertStringSecurityDescriptorToSecurityDescriptorA(text, revision, descriptor, size))             \
-    ROW(CreateMutexA, "CreateMutexA", Lock, HANDLE, (LPSECURITY_ATTRIBUTES security, BOOL owned, LPCSTR name), \
-        ::CreateMutexA(security, owned, name))                                                                \
-    ROW(OpenMutexA, "OpenMutexA", Lock, HANDLE, (DWORD access, BOOL inherit, LPCSTR name),                    \
-        ::OpenMutexA(access, inherit, name))                                                                  \
-    ROW(WaitForSingleObject, "WaitForSingleObject", Lock, DWORD, (HANDLE h, DWORD timeoutMs),                 \
-        ::WaitForSingleObject(h, timeoutMs))                                                                  \
-    ROW(ReleaseMutex, "ReleaseMutex", Lock, BOOL, (HANDLE h), ::ReleaseMutex(h))                              \
+    /* renames and locks */                                                                                  \
+    ROW(MoveFileExA, "MoveFileExA", Rename, BOOL, (LPCSTR from, LPCSTR to, DWORD flags),                      \
+        ::MoveFileExA(from, to, flags))                                                                       \
+    ROW(SetFileAttributesA, "SetFileAttributesA", Rename, BOOL, (LPCSTR path, DWORD attributes),              \
+        ::SetFileAttributesA(path, attributes))                                                               \
+    ROW(LockFileEx, "LockFileEx", Lock, BOOL,                                                                 \
+        (HANDLE h, DWORD flags, DWORD reserved, DWORD lengthLow, DWORD lengthHigh, LPOVERLAPPED at),          \
+        ::LockFileEx(h, flags, reserved, lengthLow, lengthHigh, at))                                          \
+    ROW(GetFileType, "GetFileType", Stat, DWORD, (HANDLE h), ::GetFileType(h))                               \
     /* the console */                                                                                         \
     ROW(GetStdHandle, "GetStdHandle", Console, HANDLE, (DWORD which), ::GetStdHandle(which))                  \
     ROW(GetConsoleMode, "GetConsoleMode", Console, BOOL, (HANDLE h, LPDWORD mode), ::GetConsoleMode(h, mode))  \

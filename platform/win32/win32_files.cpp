@@ -1,6 +1,8 @@
 // Files on Windows: the path texts go to the ANSI calls unchanged.
 #include <algorithm>
+#include <vector>
 
+#include "platform/busy_wait.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_calls.h"
 
@@ -56,6 +58,25 @@ bool IsReadOnlyFile(const std::string& path) {
     return true;
 }
 
+// Another program holds the file: its sharing mode or a locked range is in
+// the way, for now.
+bool IsBusy() {
+    const DWORD error = GetLastError();
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// Only a file on a disk: CON, NUL, COM1, a pipe or a directory opened by
+// name are no files to read or write.
+bool IsDiskFile(HANDLE h) {
+    if (sys::GetFileType(h) == FILE_TYPE_DISK) {
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!sys::GetFileInformationByHandle(h, &info)) return false;
+        if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+    }
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+}
+
 }  // namespace
 
 Handle OpenFile(const std::string& path, OpenMode mode) {
@@ -67,11 +88,22 @@ Handle OpenFile(const std::string& path, OpenMode mode) {
         case OpenMode::ReadWrite: access = GENERIC_READ | GENERIC_WRITE; disposition = OPEN_ALWAYS; break;
         // Not CREATE_ALWAYS: that refuses an existing hidden or system file.
         case OpenMode::Truncate: access = GENERIC_WRITE; disposition = OPEN_ALWAYS; break;
+        case OpenMode::CreateNew: access = GENERIC_READ | GENERIC_WRITE; disposition = CREATE_NEW; break;
     }
     if (!IsWholePath(path) || ((access & GENERIC_WRITE) && IsReadOnlyFile(path))) return kInvalidHandle;
-    HANDLE h = sys::CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = INVALID_HANDLE_VALUE;
+    WhileBusy(
+        [&] {
+            h = sys::CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+            return h != INVALID_HANDLE_VALUE;
+        },
+        IsBusy);
     if (h == INVALID_HANDLE_VALUE) return kInvalidHandle;
+    if (!IsDiskFile(h)) {
+        CloseQuietly(h);
+        return kInvalidHandle;
+    }
     if (mode == OpenMode::Truncate) {
         LARGE_INTEGER zero{};
         if (!sys::SetFilePointerEx(h, zero, nullptr, FILE_BEGIN) || !sys::SetEndOfFile(h)) {
@@ -137,6 +169,20 @@ bool PathAttributes(const std::string& path, std::uint32_t& attributes) {
     return true;
 }
 
+bool ListMatchingNames(const std::string& pattern, std::vector<std::string>& names) {
+    names.clear();
+    if (!IsWholePath(pattern)) return false;
+    WIN32_FIND_DATAA found{};
+    HANDLE search = sys::FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(found.cFileName);
+    } while (sys::FindNextFileA(search, &found));
+    sys::FindClose(search);
+    std::sort(names.begin(), names.end());
+    return true;
+}
+
 bool FirstMatchingName(const std::string& pattern, std::string& name) {
     if (!IsWholePath(pattern)) return false;
     WIN32_FIND_DATAA found{};
@@ -174,10 +220,29 @@ bool GetFileSize(const std::string& path, std::uint64_t& size) {
 
 bool CopyWholeFile(const std::string& source, const std::string& target) {
     if (!IsWholePath(source) || !IsWholePath(target) || IsReadOnlyFile(target)) return false;
-    return sys::CopyFileA(source.c_str(), target.c_str(), FALSE) != 0;
+    return WhileBusy([&] { return sys::CopyFileA(source.c_str(), target.c_str(), FALSE) != 0; }, IsBusy);
 }
 
-bool RemoveFile(const std::string& path) { return IsWholePath(path) && sys::DeleteFileA(path.c_str()) != 0; }
+bool RemoveFile(const std::string& path) {
+    return IsWholePath(path) && WhileBusy([&] { return sys::DeleteFileA(path.c_str()) != 0; }, IsBusy);
+}
+
+bool RenameReplacing(const std::string& from, const std::string& to) {
+    if (!IsWholePath(from) || !IsWholePath(to)) return false;
+    // Replacing a file means replacing it even when it is read-only: the
+    // attribute protects its contents, and the new file gets its own.
+    const DWORD a = sys::GetFileAttributesA(to.c_str());
+    if (a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY) &&
+        (a & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
+        sys::SetFileAttributesA(to.c_str(), a & ~(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    return WhileBusy(
+        [&] { return sys::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0; }, IsBusy);
+}
+
+bool TryLockExclusive(Handle h) {
+    OVERLAPPED at{};  // the first byte
+    return sys::LockFileEx(ToHandle(h), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
+}
 
 bool IsSameFile(const std::string& a, const std::string& b) {
     BY_HANDLE_FILE_INFORMATION ia{}, ib{};

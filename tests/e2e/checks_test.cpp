@@ -9,6 +9,7 @@
 
 #include "BbsTree.h"
 #include "Harness.h"
+#include "TableCases.h"
 #include "common/Program.h"
 
 namespace {
@@ -25,99 +26,139 @@ std::map<std::string, Bytes> AfterLoad(std::map<std::string, Bytes> files) {
     return files;
 }
 
-TEST(Checks, EachFailedCheckEndsTheRunWithItsMessageInOrder) {
-    const auto none = [](const bbs::Tree&) {};
-    struct Case {
-        const char* arguments;
-        std::function<void(const bbs::Tree&)> setup;
-        std::string last;  // everything printed after the banner
-    };
-    const Case cases[] = {
-        {"", none, HelpText()},
-        {"/DB=UPLOADS /FROM=nobody", none, HelpText()},
-        {"/FILE=IN\\NEWFILE.ZIP /FROM=0", none, HelpText()},
-        {"/FILE= /DB=UPLOADS", none, "File was not found.\r\n"},  // a bare switch: the name "1"
-        {"/FILE=IN\\MISSING.ZIP /DB=NOPE /FROM=nobody", none, "File was not found.\r\n"},
-        {"/FILE=IN\\*.XYZ /DB=UPLOADS", none, "File was not found.\r\n"},
-        {"/FILE=IN\\*.ZIP /DB=NOPE /FROM=nobody", none, "Wildcards are not permitted.\r\n"},
-        {"/FILE=IN\\NEW?ILE.ZIP /DB=UPLOADS", none, "Wildcards are not permitted.\r\n"},
-        {"/file=in\\newfile.zip /db=nope /from=nobody", none, "User was not found.\r\n"},
-        {"/FILE=IN\\NEWFILE.ZIP /DB=NOPE /FROM=0", none, "User number is not valid.\r\n"},
-        {"/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /FROM=-3", none, "User number is not valid.\r\n"},
-        {"/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /FROM=3", none, "User number is not valid.\r\n"},
-        {"/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /FROM=0.4", none, "User number is not valid.\r\n"},
-        {"/FILE=IN\\NEWFILE.ZIP /DB=NOPE",
-         [](const bbs::Tree& t) { bbs::WriteUsers(t, {}); }, "User number is not valid.\r\n"},
-        {"/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /FROM=two",
-         [](const bbs::Tree& t) { bbs::WriteUsers(t, {{"Ghost", "G", "ghost"}, {"Two", "T", "two"}});
-                                  fs::resize_file(t.Path("DATA\\USERFILE.DAT"), 1048); },
-         "User number is not valid.\r\n"},
-        {"/FILE=IN\\NEWFILE.ZIP /DB=NOPE /FROM=2", none, "Database was not found.\r\n"},
-        {"/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS",
-         [](const bbs::Tree& t) { fs::remove_all(t.Path("FILES")); }, "Database filepath not found.\r\n"},
-        {"/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS",
-         [](const bbs::Tree& t) { bbs::WriteDatabases(t, {{"UPLOADS", "", 0, 0}}); },
-         "Database filepath not found.\r\n"},
-        {"/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS",
-         [](const bbs::Tree& t) { bbs::WriteDatabases(t, {{"UPLOADS", t.Host("IN\\NEWFILE.ZIP"), 0, 0}}); },
-         "Database filepath not found.\r\n"},
-    };
-    for (const Case& c : cases) {
-        bbs::Tree tree;
-        bbs::WriteDefaultTree(tree);
-        c.setup(tree);
-        const auto want = AfterLoad(bbs::Snapshot(tree.Path()));
-        const e2e::RunResult r = e2e::Run(tree.Path(), c.arguments);
-        EXPECT_EQ(r.out, BannerText() + c.last) << c.arguments;
-        EXPECT_EQ(r.status, 0) << c.arguments;
-        EXPECT_EQ(bbs::Snapshot(tree.Path()), want) << c.arguments;  // nothing logged, nothing else written
-    }
+void None(const bbs::Tree&) {}
+
+struct FailedCheckCase {
+    const char* name;
+    const char* arguments;
+    std::function<void(const bbs::Tree&)> setup;
+    std::string last;  // everything printed after the banner
+};
+
+const FailedCheckCase kFailedCheckCases[] = {
+    {"NoArguments", "", None, HelpText()},
+    {"NoFile", "/DB=UPLOADS /FROM=nobody", None, HelpText()},
+    {"NoDatabase", "/FILE=IN\\NEWFILE.ZIP /FROM=0", None, HelpText()},
+    {"BareFileSwitch", "/FILE= /DB=UPLOADS", None, "File was not found.\r\n"},  // a bare switch: the name "1"
+    {"MissingFileBeforeDatabaseAndUser", "/FILE=IN\\MISSING.ZIP /DB=NOPE /FROM=nobody", None,
+     "File was not found.\r\n"},
+    {"WildcardMatchingNothing", "/FILE=IN\\*.XYZ /DB=UPLOADS", None, "File was not found.\r\n"},
+    {"StarWildcardBeforeDatabaseAndUser", "/FILE=IN\\*.ZIP /DB=NOPE /FROM=nobody", None,
+     "Wildcards are not permitted.\r\n"},
+    {"QuestionMarkWildcard", "/FILE=IN\\NEW?ILE.ZIP /DB=UPLOADS", None, "Wildcards are not permitted.\r\n"},
+    {"UnknownHandleBeforeDatabase", "/file=in\\newfile.zip /db=nope /from=nobody", None, "User was not found.\r\n"},
+    {"UserNumberZeroBeforeDatabase", "/FILE=IN\\NEWFILE.ZIP /DB=NOPE /FROM=0", None, "User number is not valid.\r\n"},
+    {"NegativeUserNumber", "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /FROM=-3", None, "User number is not valid.\r\n"},
+    {"UserNumberPastTheLastUser", "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /FROM=3", None, "User number is not valid.\r\n"},
+    {"UserNumberRoundingToZero", "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /FROM=0.4", None, "User number is not valid.\r\n"},
+    {"NoUsersForTheDefaultUser", "/FILE=IN\\NEWFILE.ZIP /DB=NOPE",
+     [](const bbs::Tree& t) { bbs::WriteUsers(t, {}); }, "User number is not valid.\r\n"},
+    {"HandleOfAUserPastTheUserFile", "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /FROM=two",
+     [](const bbs::Tree& t) { bbs::WriteUsers(t, {{"Ghost", "G", "ghost"}, {"Two", "T", "two"}});
+                              fs::resize_file(t.Path("DATA\\USERFILE.DAT"), 1048); },
+     "User number is not valid.\r\n"},
+    {"UnknownDatabase", "/FILE=IN\\NEWFILE.ZIP /DB=NOPE /FROM=2", None, "Database was not found.\r\n"},
+    {"DatabaseDirectoryMissing", "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS",
+     [](const bbs::Tree& t) { fs::remove_all(t.Path("FILES")); }, "Database filepath not found.\r\n"},
+    {"DatabaseDirectoryEmpty", "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS",
+     [](const bbs::Tree& t) { bbs::WriteDatabases(t, {{"UPLOADS", "", 0, 0}}); },
+     "Database filepath not found.\r\n"},
+    {"DatabaseDirectoryIsAFile", "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS",
+     [](const bbs::Tree& t) { bbs::WriteDatabases(t, {{"UPLOADS", t.Host("IN\\NEWFILE.ZIP"), 0, 0}}); },
+     "Database filepath not found.\r\n"},
+};
+
+class EachFailedCheck : public ::testing::TestWithParam<FailedCheckCase> {};
+
+TEST_P(EachFailedCheck, EndsTheRunWithItsMessageInOrder) {
+    const FailedCheckCase& c = GetParam();
+    bbs::Tree tree;
+    bbs::WriteDefaultTree(tree);
+    c.setup(tree);
+    const auto want = AfterLoad(bbs::Snapshot(tree.Path()));
+    const e2e::RunResult r = e2e::Run(tree.Path(), c.arguments);
+    EXPECT_EQ(r.out, BannerText() + c.last) << c.arguments;
+    EXPECT_EQ(r.status, 0) << c.arguments;
+    EXPECT_EQ(bbs::Snapshot(tree.Path()), want) << c.arguments;  // nothing logged, nothing else written
 }
+
+INSTANTIATE_TEST_SUITE_P(Checks, EachFailedCheck, ::testing::ValuesIn(kFailedCheckCases), tablecases::ByName{});
 
 // A number beyond the signed 32-bit range is no user number at all: the
 // run takes the error path before anything of the upload happens.
-TEST(Checks, FromBeyondInt32TakesTheErrorPath) {
-    for (const char* from : {"2147483648", "-2147483649", "1e40", "2147483647.5"}) {
-        bbs::Tree tree;
-        bbs::WriteDefaultTree(tree);
-        auto want = AfterLoad(bbs::Snapshot(tree.Path()));
-        const e2e::RunResult r = e2e::Run(tree.Path(), std::string("/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /FROM=") + from);
-        EXPECT_EQ(r.out, BannerText() + "An error has occurred.\r\n") << from;
-        const std::vector<std::string> log = bbs::LogLines(tree.Path());
-        ASSERT_EQ(log.size(), 1u) << from;
-        EXPECT_EQ(log[0].rfind("Trindle v" + ProgramVersion + "  modStartup Main - ", 0), 0u) << log[0];
-        auto after = bbs::Snapshot(tree.Path());
-        after.erase("Z32ERROR.LOG");
-        EXPECT_EQ(after, want) << from;
-    }
+struct FromCase {
+    const char* name;
+    const char* from;
+};
+
+const FromCase kBeyondInt32Cases[] = {
+    {"Int32MaxPlusOne", "2147483648"},
+    {"Int32MinMinusOne", "-2147483649"},
+    {"Exponent1e40", "1e40"},
+    {"Int32MaxPlusAHalf", "2147483647.5"},
+};
+
+class FromBeyondInt32 : public ::testing::TestWithParam<FromCase> {};
+
+TEST_P(FromBeyondInt32, TakesTheErrorPath) {
+    const char* from = GetParam().from;
+    bbs::Tree tree;
+    bbs::WriteDefaultTree(tree);
+    auto want = AfterLoad(bbs::Snapshot(tree.Path()));
+    const e2e::RunResult r = e2e::Run(tree.Path(), std::string("/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /FROM=") + from);
+    EXPECT_EQ(r.out, BannerText() + "An error has occurred.\r\n") << from;
+    const std::vector<std::string> log = bbs::LogLines(tree.Path());
+    ASSERT_EQ(log.size(), 1u) << from;
+    EXPECT_EQ(log[0].rfind("Trindle v" + ProgramVersion + "  modStartup Main - ", 0), 0u) << log[0];
+    auto after = bbs::Snapshot(tree.Path());
+    after.erase("Z32ERROR.LOG");
+    EXPECT_EQ(after, want) << from;
 }
 
+INSTANTIATE_TEST_SUITE_P(Checks, FromBeyondInt32, ::testing::ValuesIn(kBeyondInt32Cases), tablecases::ByName{});
+
 // The user an upload is credited to, as the new entry records it.
-TEST(Checks, FromPicksTheUserByNumberOrHandle) {
-    struct Case {
-        const char* from;
-        std::int32_t user;
-    };
-    const Case cases[] = {
-        {"", 1},     {"2", 2},      {"+2", 2},      {"2.5", 2},  {"3.5", 4}, {"1.5e0", 2},
-        {"4E-0", 4}, {"jane", 2},   {"JANE", 2},    {"Four", 4}, {"\" 3 \"", 3}, {"0.4e1", 4},
-    };
-    for (const Case& c : cases) {
-        bbs::Tree tree;
-        bbs::WriteDefaultTree(tree);
-        std::vector<bbs::User> users = bbs::DefaultUsers();
-        users.push_back({"Third", "3rd", "3"});  // a handle that looks like a number is a number
-        users.push_back({"Fourth", "4th", "four"});
-        bbs::WriteUsers(tree, users);
-        const std::string from = *c.from ? std::string(" /FROM=") + c.from : "";
-        const e2e::RunResult r = e2e::Run(tree.Path(), "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS" + from);
-        ASSERT_EQ(r.out, BannerText() + "File successfully uploaded.\r\n") << c.from;
-        const Bytes entry = bbs::RecordAt(tree.Path("FDB\\UPLOADS.DAT"), 582, 1);
-        EXPECT_EQ(testfiles::GetInt32(entry, 0), c.user) << c.from;
-        EXPECT_EQ(testfiles::GetText(entry, 8, 40), testfiles::GetText(bbs::UserRecord(users[c.user - 1]), 0, 40))
-            << c.from;
-    }
+struct FromUserCase {
+    const char* name;
+    const char* from;
+    std::int32_t user;
+};
+
+const FromUserCase kFromUserCases[] = {
+    {"NoFromIsTheFirstUser", "", 1},
+    {"Number", "2", 2},
+    {"PlusSign", "+2", 2},
+    {"HalfToEvenDown", "2.5", 2},
+    {"HalfToEvenUp", "3.5", 4},
+    {"Exponent", "1.5e0", 2},
+    {"CapitalExponentMinusZero", "4E-0", 4},
+    {"Handle", "jane", 2},
+    {"HandleInCapitals", "JANE", 2},
+    {"HandleCapitalised", "Four", 4},
+    {"QuotedNumberWithSpaces", "\" 3 \"", 3},
+    {"FractionWithExponent", "0.4e1", 4},
+};
+
+class FromUser : public ::testing::TestWithParam<FromUserCase> {};
+
+TEST_P(FromUser, IsPickedByNumberOrHandle) {
+    const FromUserCase& c = GetParam();
+    bbs::Tree tree;
+    bbs::WriteDefaultTree(tree);
+    std::vector<bbs::User> users = bbs::DefaultUsers();
+    users.push_back({"Third", "3rd", "3"});  // a handle that looks like a number is a number
+    users.push_back({"Fourth", "4th", "four"});
+    bbs::WriteUsers(tree, users);
+    const std::string from = *c.from ? std::string(" /FROM=") + c.from : "";
+    const e2e::RunResult r = e2e::Run(tree.Path(), "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS" + from);
+    ASSERT_EQ(r.out, BannerText() + "File successfully uploaded.\r\n") << c.from;
+    const Bytes entry = bbs::RecordAt(tree.Path("FDB\\UPLOADS.DAT"), 582, 1);
+    EXPECT_EQ(testfiles::GetInt32(entry, 0), c.user) << c.from;
+    EXPECT_EQ(testfiles::GetText(entry, 8, 40), testfiles::GetText(bbs::UserRecord(users[c.user - 1]), 0, 40))
+        << c.from;
 }
+
+INSTANTIATE_TEST_SUITE_P(Checks, FromUser, ::testing::ValuesIn(kFromUserCases), tablecases::ByName{});
 
 // "$date" and "$time" are filled from the local clock wherever they stand;
 // other spellings stay as typed.

@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "BbsTree.h"
 #include "Harness.h"
+#include "TableCases.h"
 #include "TestFiles.h"
 #include "common/Program.h"
 
@@ -151,114 +153,137 @@ TEST(Lister, ShowsEveryFieldAndTextOfEntriesAsStored) {
     EXPECT_EQ(bbs::Snapshot(tree.Path()), before);
 }
 
-// Three real uploads (NEWFILE.ZIP, OTHER.ZIP, NEWFILE.ZIP again), then the
-// listing, whole and selected.
-TEST(Lister, ShowsRealUploadsWithTheirSupersededMarks) {
-    REQUIRE_LISTER();
-    bbs::Tree tree;
-    bbs::WriteDefaultTree(tree);
-    testfiles::WriteFile(tree.Path("IN\\OTHER.ZIP"), std::string("other"));
-    for (const char* upload : {"/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /DESC=First upload",
-                               "/FILE=IN\\OTHER.ZIP /DB=UPLOADS /DESC=Another file /FROM=jane",
-                               "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /DESC=Second upload"}) {
-        const e2e::RunResult r = e2e::Run(tree.Path(), upload);
-        ASSERT_EQ(r.out, e2e::BannerText() + "File successfully uploaded.\r\n") << upload;
-    }
-    const auto before = bbs::Snapshot(tree.Path());
+// Three real uploads (NEWFILE.ZIP, OTHER.ZIP, NEWFILE.ZIP again), made once
+// for the whole table, then the listing, whole and selected.
+struct SelectionCase {
+    const char* name;
+    const char* arguments;
+    std::vector<int> entries;  // the record numbers shown
+    std::string summary;
+    std::vector<std::string> texts;  // further texts the listing holds
+};
 
-    const e2e::RunResult all = List(tree.Path(), "/DB=uploads");
-    for (const std::string& line : std::vector<std::string>{"Entry 1 of 3 (SUPERSEDED)\r\n  UploaderNumber   1\r\n  UploadedBy       Sysop Sam\r\n"
-                             "  SystemId         1234\r\n",
-                             "  SeqNumber        42\r\n  ShortDescription First upload\r\n"
-                             "  Superseded       1 (SUPERSEDED)\r\n",
-                             "  FileSize         24\r\n  FileName         NEWFILE.ZIP\r\n  DbName           UPLOADS\r\n"
-                             "  TextOffset       1\r\n  TextLength       47\r\n"
-                             "  Text, 47 bytes from byte 1 of UPLOADS.BIN:\r\n    | First upload\r\n    |\r\n"
-                             "    | Posted by Trindle v" + ProgramVersion + "\r\n\r\n",
-                             "Entry 2 of 3 (current)\r\n  UploaderNumber   2\r\n  UploadedBy       Jane Doe\r\n",
-                             "    | Another file\r\n",
-                             "Entry 3 of 3 (current)\r\n", "  SeqNumber        44\r\n",
-                             "    | Second upload\r\n",
-                             "\r\n3 entries shown of 3 in UPLOADS.DAT: 2 current, 1 superseded.\r\n"})
-        EXPECT_NE(all.out.find(line), std::string::npos) << line << "\n--- in ---\n" << all.out;
-    EXPECT_EQ(all.status, 0);
+const SelectionCase kSelectionCases[] = {
+    {"Whole", "/DB=uploads", {1, 2, 3}, "3 entries shown of 3 in UPLOADS.DAT: 2 current, 1 superseded.",
+     {"Entry 1 of 3 (SUPERSEDED)\r\n  UploaderNumber   1\r\n  UploadedBy       Sysop Sam\r\n"
+      "  SystemId         1234\r\n",
+      "  SeqNumber        42\r\n  ShortDescription First upload\r\n"
+      "  Superseded       1 (SUPERSEDED)\r\n",
+      "  FileSize         24\r\n  FileName         NEWFILE.ZIP\r\n  DbName           UPLOADS\r\n"
+      "  TextOffset       1\r\n  TextLength       47\r\n"
+      "  Text, 47 bytes from byte 1 of UPLOADS.BIN:\r\n    | First upload\r\n    |\r\n"
+      "    | Posted by Trindle v" + ProgramVersion + "\r\n\r\n",
+      "Entry 2 of 3 (current)\r\n  UploaderNumber   2\r\n  UploadedBy       Jane Doe\r\n",
+      "    | Another file\r\n",
+      "Entry 3 of 3 (current)\r\n", "  SeqNumber        44\r\n",
+      "    | Second upload\r\n"}},
+    {"LastTwo", "/DB=UPLOADS /LAST=2", {2, 3}, "2 entries shown of 3 in UPLOADS.DAT: 2 current, 0 superseded.", {}},
+    {"LastMoreThanThereAre", "/DB=UPLOADS /LAST=99", {1, 2, 3},
+     "3 entries shown of 3 in UPLOADS.DAT: 2 current, 1 superseded.", {}},
+    {"FileNameInLowerCase", "/DB=UPLOADS /FILE=newfile.zip", {1, 3},
+     "2 entries shown of 3 in UPLOADS.DAT: 1 current, 1 superseded; file name NEWFILE.ZIP.", {}},
+    {"FileNameWithPathAndLast", "/DB=UPLOADS /FILE=IN\\NEWFILE.ZIP /LAST=1", {3},
+     "1 entry shown of 3 in UPLOADS.DAT: 1 current, 0 superseded; file name NEWFILE.ZIP.", {}},
+    {"FileNameNotThere", "/DB=UPLOADS /FILE=MISSING.ZIP", {},
+     "0 entries shown of 3 in UPLOADS.DAT: 0 current, 0 superseded; file name MISSING.ZIP.", {}},
+};
 
-    struct Case {
-        const char* arguments;
-        std::vector<int> entries;  // the record numbers shown
-        std::string summary;
-    };
-    const Case cases[] = {
-        {"/DB=UPLOADS /LAST=2", {2, 3}, "2 entries shown of 3 in UPLOADS.DAT: 2 current, 0 superseded."},
-        {"/DB=UPLOADS /LAST=99", {1, 2, 3}, "3 entries shown of 3 in UPLOADS.DAT: 2 current, 1 superseded."},
-        {"/DB=UPLOADS /FILE=newfile.zip", {1, 3},
-         "2 entries shown of 3 in UPLOADS.DAT: 1 current, 1 superseded; file name NEWFILE.ZIP."},
-        {"/DB=UPLOADS /FILE=IN\\NEWFILE.ZIP /LAST=1", {3},
-         "1 entry shown of 3 in UPLOADS.DAT: 1 current, 0 superseded; file name NEWFILE.ZIP."},
-        {"/DB=UPLOADS /FILE=MISSING.ZIP", {},
-         "0 entries shown of 3 in UPLOADS.DAT: 0 current, 0 superseded; file name MISSING.ZIP."},
-    };
-    for (const Case& c : cases) {
-        const e2e::RunResult r = List(tree.Path(), c.arguments);
-        for (int n = 1; n <= 3; ++n) {
-            const bool shown = r.out.find("Entry " + std::to_string(n) + " of 3 (") != std::string::npos;
-            const bool wanted = std::find(c.entries.begin(), c.entries.end(), n) != c.entries.end();
-            EXPECT_EQ(shown, wanted) << c.arguments << ": entry " << n;
+class RealUploads : public ::testing::TestWithParam<SelectionCase> {
+protected:
+    static void SetUpTestSuite() {
+        if (!e2e::ProgramKnown(e2e::Program::Lister)) return;
+        tree = std::make_unique<bbs::Tree>();
+        bbs::WriteDefaultTree(*tree);
+        testfiles::WriteFile(tree->Path("IN\\OTHER.ZIP"), std::string("other"));
+        for (const char* upload : {"/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /DESC=First upload",
+                                   "/FILE=IN\\OTHER.ZIP /DB=UPLOADS /DESC=Another file /FROM=jane",
+                                   "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /DESC=Second upload"}) {
+            const e2e::RunResult r = e2e::Run(tree->Path(), upload);
+            ASSERT_EQ(r.out, e2e::BannerText() + "File successfully uploaded.\r\n") << upload;
         }
-        EXPECT_NE(r.out.find("\r\n" + c.summary + "\r\n"), std::string::npos) << c.arguments << "\n" << r.out;
-        EXPECT_EQ(r.status, 0) << c.arguments;
     }
-    EXPECT_EQ(bbs::Snapshot(tree.Path()), before);
+    static void TearDownTestSuite() { tree.reset(); }
+
+    static inline std::unique_ptr<bbs::Tree> tree;
+};
+
+TEST_P(RealUploads, ShowTheirSupersededMarks) {
+    REQUIRE_LISTER();
+    const SelectionCase& c = GetParam();
+    const auto before = bbs::Snapshot(tree->Path());
+    const e2e::RunResult r = List(tree->Path(), c.arguments);
+    for (int n = 1; n <= 3; ++n) {
+        const bool shown = r.out.find("Entry " + std::to_string(n) + " of 3 (") != std::string::npos;
+        const bool wanted = std::find(c.entries.begin(), c.entries.end(), n) != c.entries.end();
+        EXPECT_EQ(shown, wanted) << c.arguments << ": entry " << n;
+    }
+    EXPECT_NE(r.out.find("\r\n" + c.summary + "\r\n"), std::string::npos) << c.arguments << "\n" << r.out;
+    for (const std::string& text : c.texts)
+        EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n--- in ---\n" << r.out;
+    EXPECT_EQ(r.status, 0) << c.arguments;
+    EXPECT_EQ(bbs::Snapshot(tree->Path()), before);
 }
 
-TEST(Lister, EndsWithAMessageWhenThereIsNothingToList) {
-    REQUIRE_LISTER();
-    using Want = std::function<std::string(const bbs::Tree&)>;
-    const auto text = [](std::string t) -> Want { return [t](const bbs::Tree&) { return t; }; };
-    const std::string usage = "No database given: /DB=x is required.\r\n";
-    struct Case {
-        const char* name;
-        bool withTree;
-        const char* arguments;
-        Want want;
-        bool whole;  // the whole output, else how it begins
-        int status;
-    };
-    const Case cases[] = {
-        {"help", false, "/?",
-         text("trindle-list v" + ProgramVersion + " - lists the entries of a Zolt file database\r\n"
-              "Usage: trindle-list /DB=x [/LAST=n] [/FILE=x]\r\n"),
-         false, 0},
-        {"no options", true, "", text(usage + "\r\ntrindle-list v" + ProgramVersion), false, 1},
-        {"bare /DB", true, "/DB /LAST=1", text(usage), false, 1},
-        {"/LAST=0", true, "/DB=UPLOADS /LAST=0", text("/LAST needs a whole number of 1 or more, not \"0\".\r\n"),
-         false, 1},
-        {"/LAST=x", true, "/DB=UPLOADS /LAST=x", text("/LAST needs a whole number of 1 or more, not \"x\".\r\n"),
-         false, 1},
-        {"no BBS here", false, "/DB=UPLOADS",
-         text("Cannot find SYSPATHS.CFG! Run trindle-list in your Zolt main directory.\r\n"), true, 2},
-        {"unknown database", true, "/DB=NOSUCH",
-         [](const bbs::Tree& t) { return "Database NOSUCH was not found in " + t.Host("DATABASE.CFG") + ".\r\n"; },
-         true, 2},
-        {"database without entries yet", true, "/DB=newfiles",
-         [](const bbs::Tree& t) {
-             return "Database NEWFILES, number 2 in " + t.Host("DATABASE.CFG") + "\r\n" +
-                    "Entries:      " + t.Host("FDB\\NEWFILES.DAT") + " (does not exist)\r\n" +
-                    "Descriptions: " + t.Host("FDB\\NEWFILES.BIN") + " (does not exist)\r\n" +
-                    "\r\n0 entries shown of 0 in NEWFILES.DAT: 0 current, 0 superseded.\r\n";
-         },
-         true, 0},
-    };
-    for (const Case& c : cases) {
-        bbs::Tree tree;
-        if (c.withTree) bbs::WriteDefaultTree(tree);
-        const auto before = bbs::Snapshot(tree.Path());
-        const e2e::RunResult r = List(tree.Path(), c.arguments);
-        const std::string want = c.want(tree);
-        EXPECT_EQ(c.whole ? r.out : r.out.substr(0, want.size()), want) << c.name << "\n" << r.out;
-        EXPECT_EQ(r.status, c.status) << c.name;
-        EXPECT_EQ(bbs::Snapshot(tree.Path()), before) << c.name << ": a file was written";
-    }
+INSTANTIATE_TEST_SUITE_P(Lister, RealUploads, ::testing::ValuesIn(kSelectionCases), tablecases::ByName{});
+
+using Want = std::function<std::string(const bbs::Tree&)>;
+
+Want Text(std::string t) {
+    return [t](const bbs::Tree&) { return t; };
 }
+
+const std::string kUsage = "No database given: /DB=x is required.\r\n";
+
+struct NothingCase {
+    const char* name;
+    bool withTree;
+    const char* arguments;
+    Want want;
+    bool whole;  // the whole output, else how it begins
+    int status;
+};
+
+const NothingCase kNothingCases[] = {
+    {"Help", false, "/?",
+     Text("trindle-list v" + ProgramVersion + " - lists the entries of a Zolt file database\r\n"
+          "Usage: trindle-list /DB=x [/LAST=n] [/FILE=x]\r\n"),
+     false, 0},
+    {"NoOptions", true, "", Text(kUsage + "\r\ntrindle-list v" + ProgramVersion), false, 1},
+    {"BareDb", true, "/DB /LAST=1", Text(kUsage), false, 1},
+    {"LastZero", true, "/DB=UPLOADS /LAST=0", Text("/LAST needs a whole number of 1 or more, not \"0\".\r\n"),
+     false, 1},
+    {"LastNotANumber", true, "/DB=UPLOADS /LAST=x", Text("/LAST needs a whole number of 1 or more, not \"x\".\r\n"),
+     false, 1},
+    {"NoBbsHere", false, "/DB=UPLOADS",
+     Text("Cannot find SYSPATHS.CFG! Run trindle-list in your Zolt main directory.\r\n"), true, 2},
+    {"UnknownDatabase", true, "/DB=NOSUCH",
+     [](const bbs::Tree& t) { return "Database NOSUCH was not found in " + t.Host("DATABASE.CFG") + ".\r\n"; },
+     true, 2},
+    {"DatabaseWithoutEntriesYet", true, "/DB=newfiles",
+     [](const bbs::Tree& t) {
+         return "Database NEWFILES, number 2 in " + t.Host("DATABASE.CFG") + "\r\n" +
+                "Entries:      " + t.Host("FDB\\NEWFILES.DAT") + " (does not exist)\r\n" +
+                "Descriptions: " + t.Host("FDB\\NEWFILES.BIN") + " (does not exist)\r\n" +
+                "\r\n0 entries shown of 0 in NEWFILES.DAT: 0 current, 0 superseded.\r\n";
+     },
+     true, 0},
+};
+
+class NothingToList : public ::testing::TestWithParam<NothingCase> {};
+
+TEST_P(NothingToList, EndsWithAMessage) {
+    REQUIRE_LISTER();
+    const NothingCase& c = GetParam();
+    bbs::Tree tree;
+    if (c.withTree) bbs::WriteDefaultTree(tree);
+    const auto before = bbs::Snapshot(tree.Path());
+    const e2e::RunResult r = List(tree.Path(), c.arguments);
+    const std::string want = c.want(tree);
+    EXPECT_EQ(c.whole ? r.out : r.out.substr(0, want.size()), want) << c.name << "\n" << r.out;
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(bbs::Snapshot(tree.Path()), before) << c.name << ": a file was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lister, NothingToList, ::testing::ValuesIn(kNothingCases), tablecases::ByName{});
 
 }  // namespace

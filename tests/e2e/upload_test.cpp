@@ -11,6 +11,7 @@
 
 #include "BbsTree.h"
 #include "Harness.h"
+#include "TableCases.h"
 #include "common/Program.h"
 
 namespace {
@@ -149,47 +150,54 @@ TEST(Upload, NewEntryAndEveryFileItTouches) {
 
 // The uploader's name by the database's name mode, the queue by its queue
 // mode, the system id from NET.1, the default description.
-TEST(Upload, NameModesQueueModesAndSystemId) {
-    struct Case {
-        std::int16_t nameMode, queueMode;
-        const char* from;
-        std::optional<std::string> net1;  // none: no NET.1
-        std::int32_t user;
-        const char *name, *queue, *systemId;
-    };
-    const Case cases[] = {
-        {0, 0, "", "systemid=77\r\n", 1, "Sysop Sam", "SPOOL.NET", "77"},
-        {1, 1, "2", "SYSTEMID=Z-9\r\n", 2, "Jane D.", "VALIDATE.0", "Z-9"},
-        {2, 2, "jane", std::nullopt, 2, "Anonymous", "SPOOL.NET", "0"},
-        {7, -1, "", "name=x\r\n", 1, "Sysop Sam", "SPOOL.NET", "0"},
-        {-1, 1, "2", "", 2, "Jane Doe", "VALIDATE.0", "0"},
-    };
-    for (const Case& c : cases) {
-        bbs::Tree tree;
-        bbs::WriteDefaultTree(tree);
-        bbs::WriteDatabases(tree, {{"UPLOADS", tree.Host("FILES"), c.nameMode, c.queueMode}});
-        if (c.net1) testfiles::WriteFile(tree.Path("DATA\\NET.1"), *c.net1);
-        else fs::remove(tree.Path("DATA\\NET.1"));
-        const std::string from = *c.from ? std::string(" /FROM=") + c.from : "";
-        const e2e::RunResult r = e2e::Run(tree.Path(), "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS" + from);
-        ASSERT_EQ(r.out, BannerText() + kUploaded) << c.nameMode;
+struct NameModeCase {
+    const char* name;
+    std::int16_t nameMode, queueMode;
+    const char* from;
+    std::optional<std::string> net1;  // none: no NET.1
+    std::int32_t user;
+    const char *uploader, *queue, *systemId;
+};
 
-        const Bytes entry = Entry(tree, "UPLOADS", 1);
-        EXPECT_EQ(GetInt32(entry, 0), c.user) << c.nameMode;
-        EXPECT_EQ(GetText(entry, 8, 40), GetText(Bin(std::string(c.name) + std::string(40, ' ')), 0, 40));
-        EXPECT_EQ(GetText(entry, 88, 80), (c.systemId + std::string(80, ' ')).substr(0, 80)) << c.nameMode;
-        EXPECT_EQ(GetText(entry, 268, 64), "NO DESCRIPTION [TRINDLE]" + std::string(40, ' '));
-        const std::string text = "NO DESCRIPTION [TRINDLE]" + kPostedBy;
-        ASSERT_EQ(text.size(), 59u);
-        EXPECT_EQ(GetInt32(entry, 478), 1);
-        EXPECT_EQ(GetInt32(entry, 482), 59);
-        EXPECT_EQ(testfiles::ReadText(tree.Path("FDB\\UPLOADS.BIN")), text);
-        EXPECT_EQ(testfiles::ReadFile(tree.Path(std::string("DATA\\") + c.queue)), bbs::Join({entry, Bin(text)}));
-        const char* other = std::string(c.queue) == "SPOOL.NET" ? "VALIDATE.0" : "SPOOL.NET";
-        EXPECT_FALSE(testfiles::Exists(tree.Path(std::string("DATA\\") + other))) << c.nameMode;
-        EXPECT_TRUE(bbs::LogLines(tree.Path()).empty()) << c.nameMode;
-    }
+const NameModeCase kNameModeCases[] = {
+    {"FirstNameSpoolAndSystemId", 0, 0, "", "systemid=77\r\n", 1, "Sysop Sam", "SPOOL.NET", "77"},
+    {"SecondNameValidateAndSystemIdInCapitals", 1, 1, "2", "SYSTEMID=Z-9\r\n", 2, "Jane D.", "VALIDATE.0", "Z-9"},
+    {"AnonymousWithoutNet1", 2, 2, "jane", std::nullopt, 2, "Anonymous", "SPOOL.NET", "0"},
+    {"UnknownModesNet1WithoutSystemId", 7, -1, "", "name=x\r\n", 1, "Sysop Sam", "SPOOL.NET", "0"},
+    {"NegativeNameModeEmptyNet1", -1, 1, "2", "", 2, "Jane Doe", "VALIDATE.0", "0"},
+};
+
+class UploaderNameQueueAndSystemId : public ::testing::TestWithParam<NameModeCase> {};
+
+TEST_P(UploaderNameQueueAndSystemId, FollowTheModesAndNet1) {
+    const NameModeCase& c = GetParam();
+    bbs::Tree tree;
+    bbs::WriteDefaultTree(tree);
+    bbs::WriteDatabases(tree, {{"UPLOADS", tree.Host("FILES"), c.nameMode, c.queueMode}});
+    if (c.net1) testfiles::WriteFile(tree.Path("DATA\\NET.1"), *c.net1);
+    else fs::remove(tree.Path("DATA\\NET.1"));
+    const std::string from = *c.from ? std::string(" /FROM=") + c.from : "";
+    const e2e::RunResult r = e2e::Run(tree.Path(), "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS" + from);
+    ASSERT_EQ(r.out, BannerText() + kUploaded) << c.nameMode;
+
+    const Bytes entry = Entry(tree, "UPLOADS", 1);
+    EXPECT_EQ(GetInt32(entry, 0), c.user) << c.nameMode;
+    EXPECT_EQ(GetText(entry, 8, 40), GetText(Bin(std::string(c.uploader) + std::string(40, ' ')), 0, 40));
+    EXPECT_EQ(GetText(entry, 88, 80), (c.systemId + std::string(80, ' ')).substr(0, 80)) << c.nameMode;
+    EXPECT_EQ(GetText(entry, 268, 64), "NO DESCRIPTION [TRINDLE]" + std::string(40, ' '));
+    const std::string text = "NO DESCRIPTION [TRINDLE]" + kPostedBy;
+    ASSERT_EQ(text.size(), 59u);
+    EXPECT_EQ(GetInt32(entry, 478), 1);
+    EXPECT_EQ(GetInt32(entry, 482), 59);
+    EXPECT_EQ(testfiles::ReadText(tree.Path("FDB\\UPLOADS.BIN")), text);
+    EXPECT_EQ(testfiles::ReadFile(tree.Path(std::string("DATA\\") + c.queue)), bbs::Join({entry, Bin(text)}));
+    const char* other = std::string(c.queue) == "SPOOL.NET" ? "VALIDATE.0" : "SPOOL.NET";
+    EXPECT_FALSE(testfiles::Exists(tree.Path(std::string("DATA\\") + other))) << c.nameMode;
+    EXPECT_TRUE(bbs::LogLines(tree.Path()).empty()) << c.nameMode;
 }
+
+INSTANTIATE_TEST_SUITE_P(Upload, UploaderNameQueueAndSystemId, ::testing::ValuesIn(kNameModeCases),
+                         tablecases::ByName{});
 
 // A later upload of the same name marks every older entry of that name,
 // whatever its letter case; nothing else in those entries changes. A name
@@ -234,80 +242,108 @@ TEST(Upload, SameNameTwiceMarksTheOlderEntries) {
 
 // With "/MOVE" the source is gone and the entry still has its size; the
 // copy carries the upper-case name, and "/" separates like "\".
-TEST(Upload, CopyAndMovePutTheFileUnderItsUpperCaseName) {
-    struct Case {
-        const char* arguments;
-        const char* source;  // as created in the tree
-        bool moved;
-    };
-    const Case cases[] = {
-        {"/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /MOVE", "IN\\NEWFILE.ZIP", true},
-        {"/M /FILE=IN\\NEWFILE.ZIP /DB=UPLOADS", "IN\\NEWFILE.ZIP", true},
-        {"MOVE /FILE=IN\\NEWFILE.ZIP /DB=UPLOADS", "IN\\NEWFILE.ZIP", true},
-        {"/FILE=IN/NEWFILE.ZIP /DB=UPLOADS", "IN\\NEWFILE.ZIP", false},
-        {"/FILE=in\\newfile.zip /DB=UPLOADS", "IN\\newfile.zip", false},
-    };
-    for (const Case& c : cases) {
-        bbs::Tree tree;
-        bbs::WriteDefaultTree(tree);
-        fs::remove(tree.Path("IN\\NEWFILE.ZIP"));
-        testfiles::WriteFile(tree.Path(c.source), kSource);
-        const e2e::RunResult r = e2e::Run(tree.Path(), c.arguments);
-        ASSERT_EQ(r.out, BannerText() + kUploaded) << c.arguments;
-        std::vector<std::string> names;
-        for (const auto& f : fs::directory_iterator(tree.Path("FILES"))) names.push_back(f.path().filename().string());
-        EXPECT_EQ(names, std::vector<std::string>{"NEWFILE.ZIP"}) << c.arguments;
-        EXPECT_EQ(testfiles::ReadFile(tree.Path("FILES\\NEWFILE.ZIP")), kSource) << c.arguments;
-        EXPECT_EQ(testfiles::Exists(tree.Path(c.source)), !c.moved) << c.arguments;
-        const Bytes entry = Entry(tree, "UPLOADS", 1);
-        EXPECT_EQ(GetText(entry, 382, 12), "NEWFILE.ZIP ") << c.arguments;
-        EXPECT_EQ(GetInt32(entry, 378), static_cast<std::int32_t>(kSource.size())) << c.arguments;
-    }
+struct CopyMoveCase {
+    const char* name;
+    const char* arguments;
+    const char* source;  // as created in the tree
+    bool moved;
+};
+
+const CopyMoveCase kCopyMoveCases[] = {
+    {"MoveSwitchLast", "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /MOVE", "IN\\NEWFILE.ZIP", true},
+    {"ShortMoveSwitchFirst", "/M /FILE=IN\\NEWFILE.ZIP /DB=UPLOADS", "IN\\NEWFILE.ZIP", true},
+    {"MoveWithoutSlashBeforeTheOptions", "MOVE /FILE=IN\\NEWFILE.ZIP /DB=UPLOADS", "IN\\NEWFILE.ZIP", true},
+    {"ForwardSlashSeparates", "/FILE=IN/NEWFILE.ZIP /DB=UPLOADS", "IN\\NEWFILE.ZIP", false},
+    {"LowerCaseName", "/FILE=in\\newfile.zip /DB=UPLOADS", "IN\\newfile.zip", false},
+};
+
+class CopyAndMove : public ::testing::TestWithParam<CopyMoveCase> {};
+
+TEST_P(CopyAndMove, PutTheFileUnderItsUpperCaseName) {
+    const CopyMoveCase& c = GetParam();
+    bbs::Tree tree;
+    bbs::WriteDefaultTree(tree);
+    fs::remove(tree.Path("IN\\NEWFILE.ZIP"));
+    testfiles::WriteFile(tree.Path(c.source), kSource);
+    const e2e::RunResult r = e2e::Run(tree.Path(), c.arguments);
+    ASSERT_EQ(r.out, BannerText() + kUploaded) << c.arguments;
+    std::vector<std::string> names;
+    for (const auto& f : fs::directory_iterator(tree.Path("FILES"))) names.push_back(f.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"NEWFILE.ZIP"}) << c.arguments;
+    EXPECT_EQ(testfiles::ReadFile(tree.Path("FILES\\NEWFILE.ZIP")), kSource) << c.arguments;
+    EXPECT_EQ(testfiles::Exists(tree.Path(c.source)), !c.moved) << c.arguments;
+    const Bytes entry = Entry(tree, "UPLOADS", 1);
+    EXPECT_EQ(GetText(entry, 382, 12), "NEWFILE.ZIP ") << c.arguments;
+    EXPECT_EQ(GetInt32(entry, 378), static_cast<std::int32_t>(kSource.size())) << c.arguments;
 }
+
+INSTANTIATE_TEST_SUITE_P(Upload, CopyAndMove, ::testing::ValuesIn(kCopyMoveCases), tablecases::ByName{});
 
 // A file registered where it already lies is neither copied onto itself
 // nor, with "/MOVE", deleted: the upload goes on with the file in place.
-TEST(Upload, FileAlreadyInTheDatabaseDirectoryStays) {
-    for (const char* arguments : {"/FILE=FILES\\NEWFILE.ZIP /DB=UPLOADS", "/FILE=FILES\\newfile.zip /DB=UPLOADS /MOVE"}) {
-        bbs::Tree tree;
-        bbs::WriteDefaultTree(tree);
-        testfiles::WriteFile(tree.Path("FILES\\NEWFILE.ZIP"), kSource);
-        const e2e::RunResult r = e2e::Run(tree.Path(), arguments);
-        EXPECT_EQ(r.out, BannerText() + kUploaded) << arguments;
-        EXPECT_EQ(testfiles::ReadFile(tree.Path("FILES\\NEWFILE.ZIP")), kSource) << arguments;
-        EXPECT_EQ(EntryCount(tree, "UPLOADS"), 1u) << arguments;
-        EXPECT_EQ(GetInt32(Entry(tree, "UPLOADS", 1), 378), static_cast<std::int32_t>(kSource.size()));
-        EXPECT_TRUE(testfiles::Exists(tree.Path("DATA\\SPOOL.NET"))) << arguments;
-        EXPECT_TRUE(bbs::LogLines(tree.Path()).empty()) << arguments;
-    }
+struct ArgumentsCase {
+    const char* name;
+    const char* arguments;
+};
+
+const ArgumentsCase kInPlaceCases[] = {
+    {"Copy", "/FILE=FILES\\NEWFILE.ZIP /DB=UPLOADS"},
+    {"MoveByLowerCaseName", "/FILE=FILES\\newfile.zip /DB=UPLOADS /MOVE"},
+};
+
+class FileAlreadyInTheDatabaseDirectory : public ::testing::TestWithParam<ArgumentsCase> {};
+
+TEST_P(FileAlreadyInTheDatabaseDirectory, Stays) {
+    const char* arguments = GetParam().arguments;
+    bbs::Tree tree;
+    bbs::WriteDefaultTree(tree);
+    testfiles::WriteFile(tree.Path("FILES\\NEWFILE.ZIP"), kSource);
+    const e2e::RunResult r = e2e::Run(tree.Path(), arguments);
+    EXPECT_EQ(r.out, BannerText() + kUploaded) << arguments;
+    EXPECT_EQ(testfiles::ReadFile(tree.Path("FILES\\NEWFILE.ZIP")), kSource) << arguments;
+    EXPECT_EQ(EntryCount(tree, "UPLOADS"), 1u) << arguments;
+    EXPECT_EQ(GetInt32(Entry(tree, "UPLOADS", 1), 378), static_cast<std::int32_t>(kSource.size()));
+    EXPECT_TRUE(testfiles::Exists(tree.Path("DATA\\SPOOL.NET"))) << arguments;
+    EXPECT_TRUE(bbs::LogLines(tree.Path()).empty()) << arguments;
 }
+
+INSTANTIATE_TEST_SUITE_P(Upload, FileAlreadyInTheDatabaseDirectory, ::testing::ValuesIn(kInPlaceCases),
+                         tablecases::ByName{});
 
 // A copy that fails (here over a read-only file of the same name) stops the
 // upload before the entry is stored: older entries are marked and the
 // sequence number is taken, nothing else; a move keeps its source.
-TEST(Upload, FailedCopyTakesTheErrorPath) {
-    for (const char* arguments : {"/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS", "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /MOVE"}) {
-        bbs::Tree tree;
-        bbs::WriteDefaultTree(tree);
-        const Bytes older = bbs::FileEntryRecord("NEWFILE.ZIP", 0, 0x01);
-        testfiles::WriteFile(tree.Path("FDB\\UPLOADS.DAT"), older);
-        testfiles::WriteFile(tree.Path("FILES\\NEWFILE.ZIP"), std::string("old copy"));
-        fs::permissions(tree.Path("FILES\\NEWFILE.ZIP"), fs::perms::owner_read | fs::perms::group_read |
-                                                             fs::perms::others_read);
-        const e2e::RunResult r = e2e::Run(tree.Path(), arguments);
-        EXPECT_EQ(r.out, BannerText() + kFailed) << arguments;
-        EXPECT_PRED1(IsMainFailure, OnlyLogLine(tree)) << arguments;
-        Bytes marked = older;
-        PutInt16(marked, 332, 1);
-        EXPECT_EQ(testfiles::ReadFile(tree.Path("FDB\\UPLOADS.DAT")), marked) << arguments;
-        EXPECT_EQ(SeqNumber(tree), 42) << arguments;
-        EXPECT_FALSE(testfiles::Exists(tree.Path("FDB\\UPLOADS.BIN"))) << arguments;
-        EXPECT_FALSE(testfiles::Exists(tree.Path("DATA\\SPOOL.NET"))) << arguments;
-        EXPECT_EQ(testfiles::ReadFile(tree.Path("DATA\\STATKOBB.DAT")), Stats(10, 20)) << arguments;
-        EXPECT_EQ(testfiles::ReadText(tree.Path("FILES\\NEWFILE.ZIP")), "old copy") << arguments;
-        EXPECT_EQ(testfiles::ReadFile(tree.Path("IN\\NEWFILE.ZIP")), kSource) << arguments;
-    }
+const ArgumentsCase kFailedCopyCases[] = {
+    {"Copy", "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS"},
+    {"Move", "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /MOVE"},
+};
+
+class FailedCopy : public ::testing::TestWithParam<ArgumentsCase> {};
+
+TEST_P(FailedCopy, TakesTheErrorPath) {
+    const char* arguments = GetParam().arguments;
+    bbs::Tree tree;
+    bbs::WriteDefaultTree(tree);
+    const Bytes older = bbs::FileEntryRecord("NEWFILE.ZIP", 0, 0x01);
+    testfiles::WriteFile(tree.Path("FDB\\UPLOADS.DAT"), older);
+    testfiles::WriteFile(tree.Path("FILES\\NEWFILE.ZIP"), std::string("old copy"));
+    fs::permissions(tree.Path("FILES\\NEWFILE.ZIP"), fs::perms::owner_read | fs::perms::group_read |
+                                                         fs::perms::others_read);
+    const e2e::RunResult r = e2e::Run(tree.Path(), arguments);
+    EXPECT_EQ(r.out, BannerText() + kFailed) << arguments;
+    EXPECT_PRED1(IsMainFailure, OnlyLogLine(tree)) << arguments;
+    Bytes marked = older;
+    PutInt16(marked, 332, 1);
+    EXPECT_EQ(testfiles::ReadFile(tree.Path("FDB\\UPLOADS.DAT")), marked) << arguments;
+    EXPECT_EQ(SeqNumber(tree), 42) << arguments;
+    EXPECT_FALSE(testfiles::Exists(tree.Path("FDB\\UPLOADS.BIN"))) << arguments;
+    EXPECT_FALSE(testfiles::Exists(tree.Path("DATA\\SPOOL.NET"))) << arguments;
+    EXPECT_EQ(testfiles::ReadFile(tree.Path("DATA\\STATKOBB.DAT")), Stats(10, 20)) << arguments;
+    EXPECT_EQ(testfiles::ReadText(tree.Path("FILES\\NEWFILE.ZIP")), "old copy") << arguments;
+    EXPECT_EQ(testfiles::ReadFile(tree.Path("IN\\NEWFILE.ZIP")), kSource) << arguments;
 }
+
+INSTANTIATE_TEST_SUITE_P(Upload, FailedCopy, ::testing::ValuesIn(kFailedCopyCases), tablecases::ByName{});
 
 // A description that cannot be written would leave the entry pointing at
 // bytes someone else appends later: the upload stops before it is queued.
@@ -330,63 +366,66 @@ TEST(Upload, UnwritableDescriptionFileTakesTheErrorPath) {
 // The two counters: advanced in statistics that could be read, started at 1
 // in a new file, never replaced with zeros, and an overflow stops the run
 // after the entry is stored and queued.
-TEST(Upload, StatisticsAreCountedOnlyWhenReadable) {
-    struct Case {
-        const char* name;
-        std::function<void(const bbs::Tree&)> setup;
-        std::string out;
-        std::function<void(const bbs::Tree&)> check;
-    };
-    const Case cases[] = {
-        {"missing", [](const bbs::Tree& t) { fs::remove(t.Path("DATA\\STATKOBB.DAT")); }, kUploaded,
-         [](const bbs::Tree& t) {
-             Bytes fresh(88, 0);
-             PutInt32(fresh, 52, 1);
-             PutInt32(fresh, 56, 1);
-             EXPECT_EQ(testfiles::ReadFile(t.Path("DATA\\STATKOBB.DAT")), fresh);
-             EXPECT_TRUE(bbs::LogLines(t.Path()).empty());
-         }},
-        {"unreadable",
-         [](const bbs::Tree& t) {
-             fs::remove(t.Path("DATA\\STATKOBB.DAT"));
-             fs::create_directory(t.Path("DATA\\STATKOBB.DAT"));
-         },
-         kUploaded,
-         [](const bbs::Tree& t) {
-             // The read failed and is logged; no write was tried.
-             EXPECT_TRUE(fs::is_directory(t.Path("DATA\\STATKOBB.DAT")));
-             const std::vector<std::string> log = bbs::LogLines(t.Path());
-             ASSERT_EQ(log.size(), 1u);
-             EXPECT_EQ(log[0].rfind("Trindle v" + ProgramVersion + "  modZolt GetStatKobbDat - ", 0), 0u) << log[0];
-         }},
-        {"first counter full", [](const bbs::Tree& t) { testfiles::WriteFile(t.Path("DATA\\STATKOBB.DAT"), Stats(2147483647, 20)); },
-         kFailed,
-         [](const bbs::Tree& t) {
-             EXPECT_EQ(testfiles::ReadFile(t.Path("DATA\\STATKOBB.DAT")), Stats(2147483647, 20));
-             EXPECT_PRED1(IsMainFailure, OnlyLogLine(t));
-         }},
-        {"second counter full", [](const bbs::Tree& t) { testfiles::WriteFile(t.Path("DATA\\STATKOBB.DAT"), Stats(10, 2147483647)); },
-         kFailed,
-         [](const bbs::Tree& t) {
-             EXPECT_EQ(testfiles::ReadFile(t.Path("DATA\\STATKOBB.DAT")), Stats(10, 2147483647));
-             EXPECT_PRED1(IsMainFailure, OnlyLogLine(t));
-         }},
-    };
-    for (const Case& c : cases) {
-        bbs::Tree tree;
-        bbs::WriteDefaultTree(tree);
-        c.setup(tree);
-        const e2e::RunResult r = e2e::Run(tree.Path(), "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS");
-        EXPECT_EQ(r.out, BannerText() + c.out) << c.name;
-        // Stored and queued in every case: the counters come last.
-        ASSERT_EQ(EntryCount(tree, "UPLOADS"), 1u) << c.name;
-        const Bytes entry = Entry(tree, "UPLOADS", 1);
-        EXPECT_EQ(testfiles::ReadFile(tree.Path("DATA\\SPOOL.NET")),
-                  bbs::Join({entry, Bin("NO DESCRIPTION [TRINDLE]" + kPostedBy)}))
-            << c.name;
-        SCOPED_TRACE(c.name);
-        c.check(tree);
-    }
+struct StatisticsCase {
+    const char* name;
+    std::function<void(const bbs::Tree&)> setup;
+    std::string out;
+    std::function<void(const bbs::Tree&)> check;
+};
+
+const StatisticsCase kStatisticsCases[] = {
+    {"Missing", [](const bbs::Tree& t) { fs::remove(t.Path("DATA\\STATKOBB.DAT")); }, kUploaded,
+     [](const bbs::Tree& t) {
+         Bytes fresh(88, 0);
+         PutInt32(fresh, 52, 1);
+         PutInt32(fresh, 56, 1);
+         EXPECT_EQ(testfiles::ReadFile(t.Path("DATA\\STATKOBB.DAT")), fresh);
+         EXPECT_TRUE(bbs::LogLines(t.Path()).empty());
+     }},
+    {"Unreadable",
+     [](const bbs::Tree& t) {
+         fs::remove(t.Path("DATA\\STATKOBB.DAT"));
+         fs::create_directory(t.Path("DATA\\STATKOBB.DAT"));
+     },
+     kUploaded,
+     [](const bbs::Tree& t) {
+         // The read failed and is logged; no write was tried.
+         EXPECT_TRUE(fs::is_directory(t.Path("DATA\\STATKOBB.DAT")));
+         const std::vector<std::string> log = bbs::LogLines(t.Path());
+         ASSERT_EQ(log.size(), 1u);
+         EXPECT_EQ(log[0].rfind("Trindle v" + ProgramVersion + "  modZolt GetStatKobbDat - ", 0), 0u) << log[0];
+     }},
+    {"FirstCounterFull", [](const bbs::Tree& t) { testfiles::WriteFile(t.Path("DATA\\STATKOBB.DAT"), Stats(2147483647, 20)); },
+     kFailed,
+     [](const bbs::Tree& t) {
+         EXPECT_EQ(testfiles::ReadFile(t.Path("DATA\\STATKOBB.DAT")), Stats(2147483647, 20));
+         EXPECT_PRED1(IsMainFailure, OnlyLogLine(t));
+     }},
+    {"SecondCounterFull", [](const bbs::Tree& t) { testfiles::WriteFile(t.Path("DATA\\STATKOBB.DAT"), Stats(10, 2147483647)); },
+     kFailed,
+     [](const bbs::Tree& t) {
+         EXPECT_EQ(testfiles::ReadFile(t.Path("DATA\\STATKOBB.DAT")), Stats(10, 2147483647));
+         EXPECT_PRED1(IsMainFailure, OnlyLogLine(t));
+     }},
+};
+
+class Statistics : public ::testing::TestWithParam<StatisticsCase> {};
+
+TEST_P(Statistics, AreCountedOnlyWhenReadable) {
+    const StatisticsCase& c = GetParam();
+    bbs::Tree tree;
+    bbs::WriteDefaultTree(tree);
+    c.setup(tree);
+    const e2e::RunResult r = e2e::Run(tree.Path(), "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS");
+    EXPECT_EQ(r.out, BannerText() + c.out);
+    // Stored and queued in every case: the counters come last.
+    ASSERT_EQ(EntryCount(tree, "UPLOADS"), 1u);
+    const Bytes entry = Entry(tree, "UPLOADS", 1);
+    EXPECT_EQ(testfiles::ReadFile(tree.Path("DATA\\SPOOL.NET")),
+              bbs::Join({entry, Bin("NO DESCRIPTION [TRINDLE]" + kPostedBy)}));
+    c.check(tree);
 }
+
+INSTANTIATE_TEST_SUITE_P(Upload, Statistics, ::testing::ValuesIn(kStatisticsCases), tablecases::ByName{});
 
 }  // namespace

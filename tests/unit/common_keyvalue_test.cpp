@@ -53,37 +53,61 @@ TEST(CommonKeyValue, UnreadableFileHasNoValue) {
 struct LinesCase {
     const char* name;
     std::string content;
-    TextList expected;  // element 0 included
+    std::vector<std::string> expected;
 };
 
 const LinesCase kLinesCases[] = {
-    {"EmptyFile", "", {"", ""}},
-    {"LastLineWithoutCrLf", "a\r\nb", {"", "a", "b"}},
-    {"CrLfAtTheEndGivesAnEmptyLine", "a\r\nb\r\n", {"", "a", "b", ""}},
-    {"EmptyLineBetween", "a\r\n\r\nb", {"", "a", "", "b"}},
-    {"LoneLfAndCrSplitNothing", "a\nb\rc", {"", "a\nb\rc"}},
-    {"CrLfAlone", "\r\n", {"", "", ""}},
-    {"NulAndSpacesKept", std::string("x\0y\r\n z ", 8), {"", std::string("x\0y", 3), " z "}},
-    {"LongerThanOneReadBlock", std::string(200000, 'q') + "\r\nend", {"", std::string(200000, 'q'), "end"}},
+    {"EmptyFile", "", {""}},
+    {"LastLineWithoutCrLf", "a\r\nb", {"a", "b"}},
+    {"CrLfAtTheEndGivesAnEmptyLine", "a\r\nb\r\n", {"a", "b", ""}},
+    {"EmptyLineBetween", "a\r\n\r\nb", {"a", "", "b"}},
+    {"LoneLfAndCrSplitNothing", "a\nb\rc", {"a\nb\rc"}},
+    {"CrLfAlone", "\r\n", {"", ""}},
+    {"NulAndSpacesKept", std::string("x\0y\r\n z ", 8), {std::string("x\0y", 3), " z "}},
+    {"LongerThanOneReadBlock", std::string(200000, 'q') + "\r\nend",
+     {std::string(kMaxLineLength, 'q'), "end"}},  // a line is kept to its first 64 KiB
+    {"CrLfAcrossTheLongLineCut", std::string(kMaxLineLength + 5, 'q') + "\r\n\r\nend",
+     {std::string(kMaxLineLength, 'q'), "", "end"}},
 };
 
-class ReadTextLinesTable : public ::testing::TestWithParam<LinesCase> {};
+std::vector<std::string> LinesOf(const std::string& path) {
+    std::vector<std::string> lines;
+    ForEachLine(path, [&](const std::string& line) {
+        lines.push_back(line);
+        return true;
+    });
+    return lines;
+}
 
-TEST_P(ReadTextLinesTable, SplitsAtCrLf) {
+class ForEachLineTable : public ::testing::TestWithParam<LinesCase> {};
+
+TEST_P(ForEachLineTable, SplitsAtCrLf) {
     const LinesCase& c = GetParam();
     testfiles::TempDir dir;
     testfiles::WriteFile(dir.path() / "LINES.TXT", c.content);
-    EXPECT_EQ(ReadTextLines(" " + (dir / "LINES.TXT") + " "), c.expected);
+    EXPECT_EQ(LinesOf(" " + (dir / "LINES.TXT") + " "), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(CommonKeyValue, ReadTextLinesTable, ::testing::ValuesIn(kLinesCases),
+INSTANTIATE_TEST_SUITE_P(CommonKeyValue, ForEachLineTable, ::testing::ValuesIn(kLinesCases),
                          tablecases::ByName{});
 
-TEST(CommonKeyValue, ReadTextLinesOfNoFileThrows) {
+TEST(CommonKeyValue, ForEachLineStopsWhenAsked) {
     testfiles::TempDir dir;
-    EXPECT_THROW(ReadTextLines(dir / "MISSING.TXT"), FileError);
-    EXPECT_THROW(ReadTextLines(dir.text()), FileError) << "a directory is no file";
-    EXPECT_THROW(ReadTextLines("   "), FileError);
+    testfiles::WriteFile(dir.path() / "LINES.TXT", std::string("a\r\nb\r\nc"));
+    std::vector<std::string> seen;
+    ForEachLine(dir / "LINES.TXT", [&](const std::string& line) {
+        seen.push_back(line);
+        return line != "b";
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(CommonKeyValue, ForEachLineOfNoFileThrows) {
+    testfiles::TempDir dir;
+    const auto nothing = [](const std::string&) { return true; };
+    EXPECT_THROW(ForEachLine(dir / "MISSING.TXT", nothing), FileError);
+    EXPECT_THROW(ForEachLine(dir.text(), nothing), FileError) << "a directory is no file";
+    EXPECT_THROW(ForEachLine("   ", nothing), FileError);
 }
 
 }  // namespace

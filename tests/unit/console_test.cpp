@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TableCases.h"
 #include "TestFiles.h"
 #include "console/Con.h"
 
@@ -23,8 +24,19 @@ TEST(Console, PrintWritesTextThenCrLf) {
     EXPECT_EQ(testfiles::ReadText(dir.path() / "OUT.TXT"), "\r\nabc\xE9\r\n");
 }
 
-TEST(Console, EveryControlEventIsHandled) {
-    for (std::uint32_t event : {0u, 1u, 2u, 5u, 6u}) EXPECT_TRUE(Con::ConCtrlHandler(event));
-}
+struct ControlEventCase {
+    const char* name;
+    std::uint32_t event;
+};
+
+const ControlEventCase kControlEventCases[] = {
+    {"CtrlC", 0u}, {"CtrlBreak", 1u}, {"Close", 2u}, {"Logoff", 5u}, {"Shutdown", 6u},
+};
+
+class ControlEvent : public ::testing::TestWithParam<ControlEventCase> {};
+
+TEST_P(ControlEvent, IsHandled) { EXPECT_TRUE(Con::ConCtrlHandler(GetParam().event)); }
+
+INSTANTIATE_TEST_SUITE_P(Console, ControlEvent, ::testing::ValuesIn(kControlEventCases), tablecases::ByName{});
 
 }  // namespace

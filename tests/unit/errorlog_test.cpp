@@ -40,6 +40,16 @@ TEST_F(ErrorLogTest, LineFormatTrimsAllButTheVersion) {
               "Fri 2013-06-28 14:05:09 Trindle v" + ProgramVersion + "  modStartup Main - \r\n");
 }
 
+// A file name is outside input: CR, LF or ESC in it must not forge a line.
+TEST_F(ErrorLogTest, ControlBytesInTheDescriptionAreEscaped) {
+    const std::string log = dir / "Z32ERROR.LOG";
+    ASSERT_TRUE(LogError("Main", ProgramVersion, "modStartup",
+                         std::string("No file (IN\\A\r\nFri 2013-06-28 forged\x1b[2J\x7f\tB\0.ZIP)", 49), log));
+    EXPECT_EQ(testfiles::ReadText(dir.path() / "Z32ERROR.LOG"),
+              "Fri 2013-06-28 14:05:09 Trindle v" + ProgramVersion +
+                  "  modStartup Main - No file (IN\\A<0D><0A>Fri 2013-06-28 forged<1B>[2J<7F>\tB<00>.ZIP)\r\n");
+}
+
 TEST_F(ErrorLogTest, WriteToFileAppendsAndCreates) {
     const fs::path file = dir.path() / "DESC.BIN";
     EXPECT_NO_THROW(WriteToFile(dir / "DESC.BIN", "", true));  // created, nothing added

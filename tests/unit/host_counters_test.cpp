@@ -5,10 +5,23 @@
 
 #include "common/Program.h"
 #include "host/Counters.h"
+#include "host/HostPaths.h"
 #include "host/NetSettings.h"
 #include "host_Fixture.h"
 
 namespace {
+
+// The accessors work on files the upload opened before its commit.
+modZolt::HostFile Opened(const std::string& path) { return modZolt::OpenHostFile(path, plat::OpenMode::ReadWrite); }
+std::int32_t TakeNext(const ZoltTypes::SysPathsCfg& paths) {
+    return modZolt::TakeNextSeqNum(Opened(modZolt::SeqNumPath(paths)));
+}
+ZoltTypes::SystemStats ReadStats(const ZoltTypes::SysPathsCfg& paths) {
+    return modZolt::ReadStatKobbDat(Opened(modZolt::StatsPath(paths)));
+}
+void WriteStats(const ZoltTypes::SysPathsCfg& paths, const ZoltTypes::SystemStats& stats) {
+    modZolt::WriteStatKobbDat(Opened(modZolt::StatsPath(paths)), stats);
+}
 
 using hosttest::HostDirTest;
 using hosttest::Patterned;
@@ -44,7 +57,7 @@ class SequenceNumber : public HostDirTest, public ::testing::WithParamInterface<
 TEST_P(SequenceNumber, TakesAndStoresTheNext) {
     const SeqNumCase& c = GetParam();
     if (c.stored) testfiles::WriteFile(File("DBSEQ.DAT"), Int32File(*c.stored));
-    EXPECT_EQ(modZolt::TakeNextSeqNum(paths), c.returned);
+    EXPECT_EQ(TakeNext(paths), c.returned);
     EXPECT_EQ(testfiles::ReadFile(File("DBSEQ.DAT")), Int32File(c.storedAfter));
     EXPECT_TRUE(LogLines().empty());
 }
@@ -53,9 +66,9 @@ INSTANTIATE_TEST_SUITE_P(Counters, SequenceNumber, ::testing::ValuesIn(kSeqNumCa
 
 TEST_F(Counters, NextSequenceNumberGoesOnFromTheStoredOne) {
     testfiles::WriteFile(File("DBSEQ.DAT"), Int32File(-1));
-    EXPECT_EQ(modZolt::TakeNextSeqNum(paths), 0);
-    EXPECT_EQ(modZolt::TakeNextSeqNum(paths), 1);
-    EXPECT_EQ(modZolt::TakeNextSeqNum(paths), 2);
+    EXPECT_EQ(TakeNext(paths), 0);
+    EXPECT_EQ(TakeNext(paths), 1);
+    EXPECT_EQ(TakeNext(paths), 2);
     EXPECT_EQ(testfiles::ReadFile(File("DBSEQ.DAT")), Int32File(2));
 }
 
@@ -63,7 +76,7 @@ TEST_F(Counters, NextSequenceNumberGoesOnFromTheStoredOne) {
 // must not have moved on meanwhile.
 TEST_F(Counters, SequenceOverflowThrowsAndLeavesTheFile) {
     testfiles::WriteFile(File("DBSEQ.DAT"), Int32File(2147483647));
-    EXPECT_THROW(modZolt::TakeNextSeqNum(paths), FileError);
+    EXPECT_THROW(TakeNext(paths), FileError);
     EXPECT_EQ(testfiles::ReadFile(File("DBSEQ.DAT")), Int32File(2147483647));
     EXPECT_TRUE(LogLines().empty()) << "the caller logs, not the accessor";
 }
@@ -71,10 +84,10 @@ TEST_F(Counters, SequenceOverflowThrowsAndLeavesTheFile) {
 TEST_F(Counters, StatisticsKeepEveryOtherByte) {
     const Bytes before = Patterned(88, 3);
     testfiles::WriteFile(File("STATKOBB.DAT"), before);
-    ZoltTypes::SystemStats stats = modZolt::ReadStatKobbDat(paths);
+    ZoltTypes::SystemStats stats = ReadStats(paths);
     ZoltTypes::SetUploadCount1(stats, ZoltTypes::UploadCount1(stats) + 1);
     ZoltTypes::SetUploadCount2(stats, ZoltTypes::UploadCount2(stats) + 1);
-    modZolt::WriteStatKobbDat(paths, stats);
+    WriteStats(paths, stats);
 
     const Bytes after = testfiles::ReadFile(File("STATKOBB.DAT"));
     ASSERT_EQ(after.size(), 88u);
@@ -86,11 +99,11 @@ TEST_F(Counters, StatisticsKeepEveryOtherByte) {
 }
 
 TEST_F(Counters, MissingStatisticsReadAsZerosWithoutFailure) {
-    ZoltTypes::SystemStats stats = modZolt::ReadStatKobbDat(paths);
+    ZoltTypes::SystemStats stats = ReadStats(paths);
     EXPECT_EQ(hosttest::BytesOf(stats), Bytes(88, 0));
     ZoltTypes::SetUploadCount1(stats, 1);
     ZoltTypes::SetUploadCount2(stats, 1);
-    modZolt::WriteStatKobbDat(paths, stats);
+    WriteStats(paths, stats);
     Bytes expected(88, 0);
     expected[52] = expected[56] = 1;
     EXPECT_EQ(testfiles::ReadFile(File("STATKOBB.DAT")), expected);
@@ -101,8 +114,8 @@ TEST_F(Counters, MissingStatisticsReadAsZerosWithoutFailure) {
 // caller must not write zeros back over every figure.
 TEST_F(Counters, UnreadableStatisticsAreAFailure) {
     std::filesystem::create_directory(File("STATKOBB.DAT"));
-    EXPECT_THROW(modZolt::ReadStatKobbDat(paths), FileError);
-    EXPECT_THROW(modZolt::WriteStatKobbDat(paths, ZoltTypes::SystemStats{}), FileError);
+    EXPECT_THROW(ReadStats(paths), FileError);
+    EXPECT_THROW(WriteStats(paths, ZoltTypes::SystemStats{}), FileError);
     EXPECT_TRUE(std::filesystem::is_directory(File("STATKOBB.DAT")));
     EXPECT_TRUE(LogLines().empty()) << "the caller logs, not the accessor";
 }

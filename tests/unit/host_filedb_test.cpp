@@ -30,6 +30,14 @@ Bytes Marked(Bytes entry) {
 class FileDatabase : public HostDirTest {
 protected:
     std::string RecordFile() const { return modZolt::RecordFilePath(paths, "UPLOADS"); }
+    // The upload opens its files before the commit and keeps them open.
+    static modZolt::HostFile Opened(const std::string& path) {
+        return modZolt::OpenHostFile(path, plat::OpenMode::ReadWrite);
+    }
+    void Mark(const std::string& name) {
+        const modZolt::HostFile f = Opened(RecordFile());
+        modZolt::MarkSupersededEntries(f, name, modZolt::RecordCount(f, L));
+    }
 };
 
 TEST_F(FileDatabase, MarksEveryEntryOfTheSameNameAndNothingElse) {
@@ -38,8 +46,8 @@ TEST_F(FileDatabase, MarksEveryEntryOfTheSameNameAndNothingElse) {
     const Bytes tail = Patterned(36, 7);
     testfiles::WriteFile(File("UPLOADS.DAT"), Concat({zip, lower, arj, done, odd, longName, tail}));
 
-    modZolt::MarkSupersededEntries(RecordFile(), "GAME.ZIP");
-    modZolt::MarkSupersededEntries(RecordFile(), "VERYLONGNAME.ZIP");  // never matches a 12-character name
+    Mark("GAME.ZIP");
+    Mark("VERYLONGNAME.ZIP");  // never matches a 12-character name
 
     EXPECT_EQ(testfiles::ReadFile(File("UPLOADS.DAT")),
               Concat({Marked(zip), Marked(lower), arj, done, Marked(odd), longName, tail}));
@@ -55,7 +63,7 @@ TEST_F(FileDatabase, MarksAcrossScanBlocks) {
     for (const Bytes& e : entries) file.insert(file.end(), e.begin(), e.end());
     testfiles::WriteFile(File("UPLOADS.DAT"), file);
 
-    modZolt::MarkSupersededEntries(RecordFile(), "NEW.ZIP");
+    Mark("NEW.ZIP");
 
     for (std::size_t n : {std::size_t{1}, std::size_t{451}, count})
         testfiles::PutInt16(file, (n - 1) * L + 332, 1);
@@ -68,36 +76,38 @@ TEST_F(FileDatabase, AppendGoesAfterTheLastCompleteEntry) {
     ZoltTypes::FileEntry entry = ZoltTypes::NewFileEntry();
     ZoltTypes::SetFileName(entry, "C.ZIP");
 
-    modZolt::MarkSupersededEntries(RecordFile(), "C.ZIP");
-    modZolt::AppendFileEntry(RecordFile(), entry);
+    Mark("C.ZIP");
+    modZolt::AppendFileEntry(Opened(RecordFile()), entry);
 
     EXPECT_EQ(testfiles::ReadFile(File("UPLOADS.DAT")), Concat({first, second, hosttest::BytesOf(entry)}));
 }
 
 TEST_F(FileDatabase, MissingRecordFileIsCreated) {
-    modZolt::MarkSupersededEntries(RecordFile(), "C.ZIP");
+    Mark("C.ZIP");
     EXPECT_EQ(testfiles::ReadFile(File("UPLOADS.DAT")), Bytes{});
     EXPECT_TRUE(testfiles::Exists(File("UPLOADS.DAT")));
     const ZoltTypes::FileEntry entry = ZoltTypes::NewFileEntry();
-    modZolt::AppendFileEntry(RecordFile(), entry);
+    modZolt::AppendFileEntry(Opened(RecordFile()), entry);
     EXPECT_EQ(testfiles::ReadFile(File("UPLOADS.DAT")), hosttest::BytesOf(entry));
 }
 
 TEST_F(FileDatabase, DescriptionTextIsAppendedAlone) {
     const std::string bin = modZolt::DescriptionFilePath(paths, "UPLOADS");
-    modZolt::AppendEntryText(bin, "first");
+    EXPECT_EQ(modZolt::AppendEntryText(Opened(bin), "first"), 1u);
     EXPECT_EQ(testfiles::ReadText(File("UPLOADS.BIN")), "first");
     testfiles::WriteFile(File("UPLOADS.BIN"), Patterned(100, 1));
     const std::string text = "NO DESCRIPTION [TRINDLE]\r\n\r\nPosted by Trindle v" + ProgramVersion + "\r\n";
-    modZolt::AppendEntryText(bin, text);
+    EXPECT_EQ(modZolt::AppendEntryText(Opened(bin), text), 101u) << "the position of its first byte";
     EXPECT_EQ(testfiles::ReadFile(File("UPLOADS.BIN")), Concat({Patterned(100, 1), Bytes(text.begin(), text.end())}));
 }
 
 // The run reports a description that could not be written in these words.
 TEST_F(FileDatabase, DescriptionThatCannotBeWrittenThrows) {
-    const std::string bin = dir / "NODIR\\UPLOADS.BIN";
+    const std::string bin = dir / "UPLOADS.BIN";
+    testfiles::WriteFile(File("UPLOADS.BIN"), std::string("older"));
+    const modZolt::HostFile readOnly = modZolt::OpenHostFile(bin, plat::OpenMode::Read);
     try {
-        modZolt::AppendEntryText(bin, "text");
+        modZolt::AppendEntryText(readOnly, "text");
         ADD_FAILURE() << "no failure";
     } catch (const FileError& failure) {
         EXPECT_EQ(std::string(failure.what()), "The description could not be written to " + bin);
@@ -111,8 +121,8 @@ TEST_F(FileDatabase, QueueAppendsEntryAndText) {
     ZoltTypes::SetFileName(entry, "NEW.ZIP");
     const std::string text(59, 't');
 
-    modZolt::QueueFileEntry(modZolt::QueueFilePath(paths, 2), entry, text);
-    modZolt::QueueFileEntry(modZolt::QueueFilePath(paths, 1), entry, "");
+    modZolt::QueueFileEntry(Opened(modZolt::QueueFilePath(paths, 2)), entry, text);
+    modZolt::QueueFileEntry(Opened(modZolt::QueueFilePath(paths, 1)), entry, "");
 
     EXPECT_EQ(testfiles::ReadFile(File("SPOOL.NET")),
               Concat({existing, hosttest::BytesOf(entry), Bytes(text.begin(), text.end())}));
@@ -120,11 +130,16 @@ TEST_F(FileDatabase, QueueAppendsEntryAndText) {
 }
 
 TEST_F(FileDatabase, FailuresReachTheCaller) {
-    std::filesystem::create_directory(File("UPLOADS.DAT"));
+    testfiles::WriteFile(File("UPLOADS.DAT"), Entry("A.ZIP", 0, 1));
+    testfiles::WriteFile(File("SPOOL.NET"), std::string("older"));
     const ZoltTypes::FileEntry entry = ZoltTypes::NewFileEntry();
-    EXPECT_THROW(modZolt::MarkSupersededEntries(RecordFile(), "A.ZIP"), FileError);
-    EXPECT_THROW(modZolt::AppendFileEntry(RecordFile(), entry), FileError);
-    EXPECT_THROW(modZolt::QueueFileEntry(dir / "NODIR\\SPOOL.NET", entry, "x"), FileError);
+    // Open for reading only, so that every write fails.
+    const modZolt::HostFile records = modZolt::OpenHostFile(RecordFile(), plat::OpenMode::Read);
+    const modZolt::HostFile queue = modZolt::OpenHostFile(dir / "SPOOL.NET", plat::OpenMode::Read);
+    EXPECT_THROW(modZolt::MarkSupersededEntries(records, "A.ZIP", 1), FileError);
+    EXPECT_THROW(modZolt::AppendFileEntry(records, entry), FileError);
+    EXPECT_THROW(modZolt::QueueFileEntry(queue, entry, "x"), FileError);
+    EXPECT_EQ(testfiles::ReadText(File("SPOOL.NET")), "older") << "a failed queue write leaves nothing behind";
     EXPECT_TRUE(LogLines().empty()) << "Main logs these, not the operations";
 }
 

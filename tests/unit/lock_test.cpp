@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "TableCases.h"
 #include "TestFiles.h"
 #include "platform/platform.h"
 
@@ -80,24 +81,32 @@ TEST(RunLock, OneHolderPerDirectoryAndABoundedWait) {
     EXPECT_EQ(after.handle, plat::kInvalidHandle);
 }
 
-TEST(RunLock, AWaiterGetsTheLockOfAHolderThatEndsWithoutReleasing) {
-    for (bool abandon : {false, true}) {
-        SCOPED_TRACE(abandon ? "abandoned" : "released");
-        testfiles::TempDir dir;
-        Holder holder(dir.text(), abandon);
-        ASSERT_TRUE(holder.held());
-        std::thread ender([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            holder.LetGo();
-        });
-        const Clock::time_point start = Clock::now();
-        plat::RunLock lock = plat::AcquireRunLock(dir.text(), 10000);
-        ender.join();
-        EXPECT_TRUE(lock.held);
-        EXPECT_GE(MillisecondsSince(start), 150);
-        EXPECT_LT(MillisecondsSince(start), 5000);
-        plat::ReleaseRunLock(lock);
-    }
+struct HolderEndCase {
+    const char* name;
+    bool abandon;
+};
+
+const HolderEndCase kHolderEndCases[] = {{"Released", false}, {"Abandoned", true}};
+
+class HolderThatEnds : public ::testing::TestWithParam<HolderEndCase> {};
+
+TEST_P(HolderThatEnds, LeavesTheLockToAWaiter) {
+    testfiles::TempDir dir;
+    Holder holder(dir.text(), GetParam().abandon);
+    ASSERT_TRUE(holder.held());
+    std::thread ender([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        holder.LetGo();
+    });
+    const Clock::time_point start = Clock::now();
+    plat::RunLock lock = plat::AcquireRunLock(dir.text(), 10000);
+    ender.join();
+    EXPECT_TRUE(lock.held);
+    EXPECT_GE(MillisecondsSince(start), 150);
+    EXPECT_LT(MillisecondsSince(start), 5000);
+    plat::ReleaseRunLock(lock);
 }
+
+INSTANTIATE_TEST_SUITE_P(RunLock, HolderThatEnds, ::testing::ValuesIn(kHolderEndCases), tablecases::ByName{});
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "TableCases.h"
 #include "TestFiles.h"
 #include "platform/platform.h"
 
@@ -19,38 +20,42 @@ std::string ReadAll(plat::Handle h, std::uint64_t offset, std::size_t size) {
     return bytes;
 }
 
-}  // namespace
-
-TEST(PlatformFiles, OpenModes) {
+TEST(PlatformFiles, OpenFailures) {
     testfiles::TempDir dir;
-    const std::string file = dir / "DATA.DAT";
-
-    EXPECT_EQ(plat::OpenFile(file, plat::OpenMode::Read), plat::kInvalidHandle) << "missing";
+    EXPECT_EQ(plat::OpenFile(dir / "DATA.DAT", plat::OpenMode::Read), plat::kInvalidHandle) << "missing";
     EXPECT_FALSE(plat::LastErrorText().empty());
     EXPECT_EQ(plat::OpenFile(dir.text(), plat::OpenMode::Read), plat::kInvalidHandle) << "a directory";
     EXPECT_EQ(plat::OpenFile(dir / "NOWHERE\\DATA.DAT", plat::OpenMode::Write), plat::kInvalidHandle);
-
-    struct Case {
-        plat::OpenMode mode;
-        std::string before, written, after;
-    };
-    const Case cases[] = {
-        {plat::OpenMode::Write, "", "ab", "ab"},                 // created
-        {plat::OpenMode::Write, "0123456789", "ab", "ab23456789"},  // never truncated
-        {plat::OpenMode::ReadWrite, "0123456789", "ab", "ab23456789"},
-        {plat::OpenMode::Truncate, "0123456789", "ab", "ab"},
-        {plat::OpenMode::Truncate, "", "", ""},
-    };
-    for (const Case& c : cases) {
-        fs::remove(dir.path() / "DATA.DAT");
-        if (!c.before.empty()) testfiles::WriteFile(dir.path() / "DATA.DAT", c.before);
-        const plat::Handle h = plat::OpenFile(file, c.mode);
-        ASSERT_NE(h, plat::kInvalidHandle);
-        EXPECT_TRUE(plat::WriteAt(h, 0, c.written.data(), c.written.size()));
-        EXPECT_TRUE(plat::CloseHandle(h));
-        EXPECT_EQ(testfiles::ReadText(dir.path() / "DATA.DAT"), c.after) << c.before;
-    }
 }
+
+struct OpenModeCase {
+    const char* name;
+    plat::OpenMode mode;
+    std::string before, written, after;
+};
+
+const OpenModeCase kOpenModeCases[] = {
+    {"WriteCreates", plat::OpenMode::Write, "", "ab", "ab"},
+    {"WriteNeverTruncates", plat::OpenMode::Write, "0123456789", "ab", "ab23456789"},
+    {"ReadWrite", plat::OpenMode::ReadWrite, "0123456789", "ab", "ab23456789"},
+    {"Truncate", plat::OpenMode::Truncate, "0123456789", "ab", "ab"},
+    {"TruncateCreatesEmpty", plat::OpenMode::Truncate, "", "", ""},
+};
+
+class OpenModeTable : public ::testing::TestWithParam<OpenModeCase> {};
+
+TEST_P(OpenModeTable, WritesFromTheStart) {
+    const OpenModeCase& c = GetParam();
+    testfiles::TempDir dir;
+    if (!c.before.empty()) testfiles::WriteFile(dir.path() / "DATA.DAT", c.before);
+    const plat::Handle h = plat::OpenFile(dir / "DATA.DAT", c.mode);
+    ASSERT_NE(h, plat::kInvalidHandle);
+    EXPECT_TRUE(plat::WriteAt(h, 0, c.written.data(), c.written.size()));
+    EXPECT_TRUE(plat::CloseHandle(h));
+    EXPECT_EQ(testfiles::ReadText(dir.path() / "DATA.DAT"), c.after) << c.before;
+}
+
+INSTANTIATE_TEST_SUITE_P(PlatformFiles, OpenModeTable, ::testing::ValuesIn(kOpenModeCases), tablecases::ByName{});
 
 TEST(PlatformFiles, ReadAndWriteAtOffsets) {
     testfiles::TempDir dir;
@@ -147,25 +152,33 @@ TEST(PlatformFiles, CopyKeepsBytesAndTime) {
     EXPECT_FALSE(plat::CopyWholeFile(dir / "SRC.BIN", dir.text())) << "onto a directory";
 }
 
-TEST(PlatformFiles, IsSameFile) {
+struct SameFileCase {
+    const char* name;
+    std::string a, b;  // in the test's directory, which holds FILES\A.ZIP and FILES\B.ZIP
+    bool same;
+};
+
+const SameFileCase kSameFileCases[] = {
+    {"SamePath", "FILES\\A.ZIP", "FILES\\A.ZIP", true},
+    {"OtherLetterCase", "FILES\\A.ZIP", "files\\a.zip", true},
+    {"DotDotInThePath", "FILES\\A.ZIP", "FILES\\..\\FILES\\A.ZIP", true},
+    {"OtherFileSameBytes", "FILES\\A.ZIP", "FILES\\B.ZIP", false},
+    {"SecondMissing", "FILES\\A.ZIP", "FILES\\C.ZIP", false},
+    {"BothMissing", "FILES\\C.ZIP", "FILES\\C.ZIP", false},
+};
+
+class IsSameFileTable : public ::testing::TestWithParam<SameFileCase> {};
+
+TEST_P(IsSameFileTable, Answers) {
+    const SameFileCase& c = GetParam();
     testfiles::TempDir dir;
     fs::create_directory(dir.path() / "FILES");
     testfiles::WriteFile(dir.path() / "FILES" / "A.ZIP", "same");
     testfiles::WriteFile(dir.path() / "FILES" / "B.ZIP", "same");
-    struct Case {
-        std::string a, b;
-        bool same;
-    };
-    const Case cases[] = {
-        {dir / "FILES\\A.ZIP", dir / "FILES\\A.ZIP", true},
-        {dir / "FILES\\A.ZIP", dir / "files\\a.zip", true},
-        {dir / "FILES\\A.ZIP", dir / "FILES\\..\\FILES\\A.ZIP", true},
-        {dir / "FILES\\A.ZIP", dir / "FILES\\B.ZIP", false},
-        {dir / "FILES\\A.ZIP", dir / "FILES\\C.ZIP", false},
-        {dir / "FILES\\C.ZIP", dir / "FILES\\C.ZIP", false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(plat::IsSameFile(c.a, c.b), c.same) << c.a << " and " << c.b;
+    EXPECT_EQ(plat::IsSameFile(dir / c.a, dir / c.b), c.same) << dir / c.a << " and " << dir / c.b;
 }
+
+INSTANTIATE_TEST_SUITE_P(PlatformFiles, IsSameFileTable, ::testing::ValuesIn(kSameFileCases), tablecases::ByName{});
 
 TEST(PlatformFiles, DeleteFile) {
     testfiles::TempDir dir;
@@ -178,16 +191,31 @@ TEST(PlatformFiles, DeleteFile) {
     EXPECT_TRUE(testfiles::Exists(dir.path() / "D"));
 }
 
-TEST(PlatformFiles, DrivesDirectoriesAndCase) {
-    struct DriveCase {
-        std::string path;
-        char letter;
-    };
-    const DriveCase drives[] = {
-        {"C:\\BBS", 'C'}, {"d:", 'D'}, {"\\BBS", 0}, {"BBS", 0}, {"", 0}, {"1:\\X", 0}, {"C", 0},
-    };
-    for (const DriveCase& c : drives) EXPECT_EQ(plat::DriveLetterOf(c.path), c.letter) << c.path;
+struct DriveCase {
+    const char* name;
+    std::string path;
+    char letter;
+};
 
+const DriveCase kDriveCases[] = {
+    {"LetterColonPath", "C:\\BBS", 'C'},
+    {"LowerCaseLetterColon", "d:", 'D'},
+    {"RootedWithoutDrive", "\\BBS", 0},
+    {"Relative", "BBS", 0},
+    {"Empty", "", 0},
+    {"DigitIsNoLetter", "1:\\X", 0},
+    {"LetterWithoutColon", "C", 0},
+};
+
+class DriveLetterOfTable : public ::testing::TestWithParam<DriveCase> {};
+
+TEST_P(DriveLetterOfTable, Answers) {
+    EXPECT_EQ(plat::DriveLetterOf(GetParam().path), GetParam().letter) << GetParam().path;
+}
+
+INSTANTIATE_TEST_SUITE_P(PlatformFiles, DriveLetterOfTable, ::testing::ValuesIn(kDriveCases), tablecases::ByName{});
+
+TEST(PlatformFiles, DrivesDirectoriesAndCase) {
     testfiles::TempDir dir;
     fs::create_directory(dir.path() / "Main");
     testfiles::WriteFile(dir.path() / "Main" / "SYSPATHS.CFG", "here");
@@ -226,3 +254,5 @@ TEST(PlatformFiles, PathWithNulNamesNothing) {
     EXPECT_FALSE(plat::RemoveFile(cut));
     EXPECT_EQ(testfiles::ReadText(dir.path() / "USERFILE.DAT"), "data");
 }
+
+}  // namespace
