@@ -138,6 +138,13 @@ bool ListMatchingNames(const std::string& pattern, std::vector<std::string>& nam
 // handle drops it; a holder that dies drops it.
 bool TryLockExclusive(Handle h);
 
+// Which file a path names: the volume and the file's number on it.
+struct FileId {
+    std::uint64_t volume = 0, file = 0;
+    bool operator==(const FileId&) const = default;
+};
+// False when the path names nothing that exists.
+bool IdentifyFile(const std::string& path, FileId& id);
 // True when both paths name one existing file.
 bool IsSameFile(const std::string& a, const std::string& b);
 

@@ -26,7 +26,11 @@ std::variant<UploadRequest, Ending> CheckArguments(const std::string& arguments)
 
     auto option = [&](const char* name) { return GetCmdArg(arguments, name, false); };
     request.MoveFile = !option("/M").empty() || !option("/MOVE").empty();
-    request.UploadFile = plat::ToUpper(TrimSpaces(option("/FILE")));
+    // The name as typed finds the file, so that of "a.zip" and "A.ZIP" on a
+    // file system that tells them apart the one named is the one uploaded;
+    // the upper-case form is the name it is stored under.
+    request.SourceFile = TrimSpaces(option("/FILE"));
+    request.UploadFile = plat::ToUpper(request.SourceFile);
     request.DatabaseName = plat::ToUpper(TrimSpaces(option("/DB")));
     request.Description = TrimSpaces(option("/DESC"));
     request.FromArg = TrimSpaces(option("/FROM"));
@@ -34,7 +38,7 @@ std::variant<UploadRequest, Ending> CheckArguments(const std::string& arguments)
     if (request.DatabaseName.empty() || request.UploadFile.empty()) return Ending{HelpText()};
     // A relative name is found in the host's main directory, the current
     // directory since the configuration load.
-    if (!FileExists(request.UploadFile)) return Ending{"File was not found."};
+    if (!FileExists(request.SourceFile)) return Ending{"File was not found."};
     if (HasWildcards(request.UploadFile)) return Ending{"Wildcards are not permitted."};
 
     if (request.Description.empty()) {

@@ -18,7 +18,8 @@ struct Ending {
 struct UploadRequest {
     ZoltTypes::SysPathsCfg SysPaths;
     bool MoveFile = false;
-    std::string UploadFile;    // "/FILE", trimmed, upper case
+    std::string SourceFile;    // "/FILE", trimmed, letter case kept: the file that is opened
+    std::string UploadFile;    // "/FILE", trimmed, upper case: the name it is stored under
     std::string DatabaseName;  // "/DB", trimmed, upper case
     std::string Description;   // "/DESC", trimmed, placeholders filled; or the default
     std::string FromArg;       // "/FROM", trimmed, case kept

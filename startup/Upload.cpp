@@ -167,10 +167,16 @@ void RefuseHostFiles(const UploadRequest& request, const std::string& target) {
         modZolt::RecordFilePath(paths, request.DatabaseName),
         modZolt::DescriptionFilePath(paths, request.DatabaseName),
     };
+    plat::FileId source, existingTarget;
+    const bool sourceKnown = plat::IdentifyFile(request.SourceFile, source);
+    const bool targetKnown = plat::IdentifyFile(target, existingTarget);
     for (const std::string& hostFile : hostFiles) {
         const bool sameName = plat::ToUpper(target) == plat::ToUpper(hostFile);
-        if (sameName || plat::IsSameFile(request.UploadFile, hostFile) || plat::IsSameFile(target, hostFile))
-            throw FileError(request.UploadFile + " is not uploaded: it or its target " + target +
+        plat::FileId host;
+        const bool sameFile = (sourceKnown || targetKnown) && plat::IdentifyFile(hostFile, host) &&
+                              ((sourceKnown && host == source) || (targetKnown && host == existingTarget));
+        if (sameName || sameFile)
+            throw FileError(request.SourceFile + " is not uploaded: it or its target " + target +
                             " is the BBS's own file " + hostFile);
     }
 }
@@ -287,8 +293,8 @@ Ending Upload(const UploadRequest& request) {
     const std::string target = directory + "\\" + fileName;
 
     // --- prepare
-    HostFile source = modZolt::OpenHostFile(request.UploadFile, plat::OpenMode::Read);
-    if (!source.isOpen()) throw FileError("File not found (" + request.UploadFile + ")");
+    HostFile source = modZolt::OpenHostFile(request.SourceFile, plat::OpenMode::Read);
+    if (!source.isOpen()) throw FileError("File not found (" + request.SourceFile + ")");
 
     const std::string entryText = UploadText::EntryText(request.Description);
     const std::string systemId =
@@ -331,7 +337,7 @@ Ending Upload(const UploadRequest& request) {
 
     // A file that already lies where it belongs is registered as it is:
     // there is nothing to copy, and a move would delete the only copy.
-    const bool inPlace = plat::IsSameFile(request.UploadFile, target);
+    const bool inPlace = plat::IsSameFile(request.SourceFile, target);
     TempCopy copy;
     if (inPlace) {
         copy.bytes = modZolt::FileLength(source);
@@ -380,9 +386,9 @@ Ending Upload(const UploadRequest& request) {
 
     // The name only, never the contents: the file stays whole for any other
     // name it has, and a source that cannot be removed stays as it was.
-    if (request.MoveFile && !inPlace && !plat::RemoveFile(request.UploadFile))
+    if (request.MoveFile && !inPlace && !plat::RemoveFile(request.SourceFile))
         LogFailure(kMain, std::string("The file was uploaded, but its source could not be removed: ") +
-                              SystemFileError(request.UploadFile).what());
+                              SystemFileError(request.SourceFile).what());
     return {"File successfully uploaded."};
 }
 

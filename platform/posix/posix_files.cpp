@@ -307,9 +307,17 @@ bool TryLockExclusive(Handle h) {
     return sys::FcntlLock(Fd(h), F_OFD_SETLK, &range) == 0;
 }
 
+bool IdentifyFile(const std::string& path, FileId& id) {
+    struct stat st;
+    if (!StatPath(path, st)) return false;
+    id.volume = static_cast<std::uint64_t>(st.st_dev);
+    id.file = static_cast<std::uint64_t>(st.st_ino);
+    return true;
+}
+
 bool IsSameFile(const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    return StatPath(a, sa) && StatPath(b, sb) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    FileId ia, ib;
+    return IdentifyFile(a, ia) && IdentifyFile(b, ib) && ia == ib;
 }
 
 // Every drive's paths count from its own root here, so there is no current

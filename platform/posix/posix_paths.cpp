@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/posix/posix_calls.h"
@@ -36,6 +37,16 @@ bool FindIgnoringCase(const std::string& directory, const std::string& name, std
     }
     sys::ClosedirResolve(dir);
     return any;
+}
+
+// Directories found so far in this run, by the path text that named them
+// (separators already "/"): a run names the same few directories again and
+// again, and each lookup would otherwise cost a stat, or a listing, per
+// component. Only directories are kept: they do not come and go under a
+// run, while files do.
+std::unordered_map<std::string, std::string>& FoundDirectories() {
+    static std::unordered_map<std::string, std::string> found;
+    return found;
 }
 
 }  // namespace
@@ -87,6 +98,24 @@ bool ToNativePath(const std::string& path, std::string& native) {
     }
 
     const bool trailingSeparator = text.size() > pos && text.back() == '/';
+    // The longest leading part already known as a directory is taken whole.
+    // A relative path depends on the current directory, so only rooted
+    // paths are remembered.
+    // A drive's directory is part of the key: it is where WINEPREFIX says.
+    const bool rooted = !base.empty();
+    const std::string root = base, start = text.substr(0, pos);
+    auto keyOf = [&](std::size_t end) { return root + "|" + text.substr(start.size(), end - start.size()); };
+    auto& known = FoundDirectories();
+    if (rooted) {
+        for (std::size_t end = text.size(); end > pos; end = text.rfind('/', end - 1)) {
+            if (end == std::string::npos || end <= pos) break;
+            const auto hit = known.find(keyOf(end));
+            if (hit == known.end()) continue;
+            base = hit->second;
+            pos = end + 1;
+            break;
+        }
+    }
     bool lookUp = true;
     while (pos < text.size()) {
         std::size_t end = text.find('/', pos);
@@ -98,13 +127,17 @@ bool ToNativePath(const std::string& path, std::string& native) {
         std::string candidate = Join(base, component);
         if (lookUp && component != "." && component != "..") {
             struct stat st;
-            if (sys::LstatResolve(candidate.c_str(), &st) != 0) {
+            bool exists = sys::LstatResolve(candidate.c_str(), &st) == 0;
+            if (!exists) {
                 std::string found;
-                if (errno == ENOENT && FindIgnoringCase(base, component, found))
+                if (errno == ENOENT && FindIgnoringCase(base, component, found)) {
                     candidate = Join(base, found);
-                else
+                    exists = sys::LstatResolve(candidate.c_str(), &st) == 0;
+                } else {
                     lookUp = false;  // nothing below a missing component exists either
+                }
             }
+            if (rooted && exists && S_ISDIR(st.st_mode)) known.emplace(keyOf(end), candidate);
         }
         base = candidate;
     }

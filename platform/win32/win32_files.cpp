@@ -244,19 +244,21 @@ bool TryLockExclusive(Handle h) {
     return sys::LockFileEx(ToHandle(h), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
 }
 
+bool IdentifyFile(const std::string& path, FileId& id) {
+    HANDLE h = OpenForQuery(path);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool got = sys::GetFileInformationByHandle(h, &info) != 0;
+    CloseQuietly(h);
+    if (!got) return false;
+    id.volume = info.dwVolumeSerialNumber;
+    id.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
 bool IsSameFile(const std::string& a, const std::string& b) {
-    BY_HANDLE_FILE_INFORMATION ia{}, ib{};
-    HANDLE ha = OpenForQuery(a);
-    if (ha == INVALID_HANDLE_VALUE) return false;
-    const bool gotA = sys::GetFileInformationByHandle(ha, &ia) != 0;
-    CloseQuietly(ha);
-    if (!gotA) return false;
-    HANDLE hb = OpenForQuery(b);
-    if (hb == INVALID_HANDLE_VALUE) return false;
-    const bool gotB = sys::GetFileInformationByHandle(hb, &ib) != 0;
-    CloseQuietly(hb);
-    return gotB && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
-           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+    FileId ia, ib;
+    return IdentifyFile(a, ia) && IdentifyFile(b, ib) && ia == ib;
 }
 
 bool ChangeDrive(char letter) {
