@@ -137,6 +137,9 @@ bool ListMatchingNames(const std::string& pattern, std::vector<std::string>& nam
 // lock on Linux), and that Wine and native programs see alike. Closing the
 // handle drops it; a holder that dies drops it.
 bool TryLockExclusive(Handle h);
+// Whether the last TryLockExclusive failed because another holds the lock,
+// rather than for a failure of its own.
+bool LockIsHeldElsewhere();
 
 // Which file a path names: the volume and the file's number on it.
 struct FileId {

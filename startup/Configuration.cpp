@@ -38,13 +38,13 @@ std::variant<ZoltTypes::SysPathsCfg, Ending> LoadCfg() {
     });
 
     const std::string mainDir = modZolt::MainDir(paths);
-    if (!DirExists(mainDir)) return Ending{mainDir + " is an invalid directory! Check your path settings in ZoltSet."};
+    if (!DirExists(mainDir)) return Ending{mainDir, " is an invalid directory! Check your path settings in ZoltSet."};
     // A main directory that exists but cannot be entered: the run goes on
     // from where it is, without the MAIN.CFG check that needs the move.
     if (!OrLogged({"LoadCfg", "modTrindle"}, [&] { ChangeToDirectory(mainDir); })) return paths;
 
     if (GetFileSize(modZolt::MainCfgPath(paths)) == 0)
-        return Ending{"Cannot find " + mainDir + "\\MAIN.CFG! Check your path settings in ZoltSet."};
+        return Ending{"Cannot find " + mainDir, "\\MAIN.CFG! Check your path settings in ZoltSet."};
     return paths;
 }
 

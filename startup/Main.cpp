@@ -10,6 +10,10 @@
 #include "startup/ArgumentChecks.h"
 #include "startup/Upload.h"
 
+Ending::Ending(const char* line) : lastLine(line) {}
+Ending::Ending(std::string line) : lastLine(std::move(line)) {}
+Ending::Ending(const std::string& path, const char* text) : lastLine(path + text) {}
+
 namespace modStartup {
 
 namespace {

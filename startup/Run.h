@@ -11,6 +11,13 @@
 // point prints it, frees the console and ends the process with status 0.
 struct Ending {
     std::string lastLine;
+
+    // Out of line, so that every message stays whole in the program, where
+    // the package checks find it.
+    Ending(const char* line);
+    Ending(std::string line);
+    // A message that names a path first: the path, then the fixed text.
+    Ending(const std::string& path, const char* text);
 };
 
 // Everything the upload needs, filled once by the configuration load and

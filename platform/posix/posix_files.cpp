@@ -296,17 +296,6 @@ bool RenameReplacing(const std::string& from, const std::string& to) {
     return WhileBusy([&] { return sys::Rename(nativeFrom.c_str(), nativeTo.c_str()) == 0; }, IsBusy);
 }
 
-bool TryLockExclusive(Handle h) {
-    struct flock range {};
-    range.l_type = F_WRLCK;
-    range.l_whence = SEEK_SET;
-    range.l_start = 0;
-    range.l_len = 1;
-    // Bound to the open file, not the process: closing some other handle of
-    // the same file cannot drop it.
-    return sys::FcntlLock(Fd(h), F_OFD_SETLK, &range) == 0;
-}
-
 bool IdentifyFile(const std::string& path, FileId& id) {
     struct stat st;
     if (!StatPath(path, st)) return false;

@@ -239,11 +239,6 @@ bool RenameReplacing(const std::string& from, const std::string& to) {
         [&] { return sys::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0; }, IsBusy);
 }
 
-bool TryLockExclusive(Handle h) {
-    OVERLAPPED at{};  // the first byte
-    return sys::LockFileEx(ToHandle(h), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
-}
-
 bool IdentifyFile(const std::string& path, FileId& id) {
     HANDLE h = OpenForQuery(path);
     if (h == INVALID_HANDLE_VALUE) return false;
