@@ -8,9 +8,6 @@ namespace modDateFunctions {
 
 namespace {
 
-LocalClock g_clock = nullptr;
-ZoneSource g_zone = nullptr;
-
 // Days from 1970-01-01 to a proleptic Gregorian date (Howard Hinnant's
 // days_from_civil), independent of any locale's way of writing dates.
 std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
@@ -36,17 +33,10 @@ std::string TwoDigits(long value) {
 
 }  // namespace
 
-void SetClock(LocalClock clock, ZoneSource zone) {
-    g_clock = clock;
-    g_zone = zone;
-}
-
-plat::LocalTime Now() { return g_clock ? g_clock() : plat::GetLocalTime(); }
-
-plat::TimeZoneInfo Zone() { return g_zone ? g_zone() : plat::GetTimeZoneInformation(); }
+plat::LocalTime Now() { return plat::GetLocalTime(); }
 
 std::string GetUtcOffset() {
-    const plat::TimeZoneInfo zone = Zone();
+    const plat::TimeZoneInfo zone = plat::GetTimeZoneInformation();
     long offset = 0;  // minutes; UTC = local time + offset
     switch (zone.id) {
         case plat::kTimeZoneIdUnknown: offset = zone.bias; break;

@@ -8,12 +8,7 @@
 
 namespace modDateFunctions {
 
-// Tests replace the clock and the zone; the program uses the system's.
-using LocalClock = plat::LocalTime (*)();
-using ZoneSource = plat::TimeZoneInfo (*)();
-void SetClock(LocalClock clock, ZoneSource zone);  // nullptr restores the system's
 plat::LocalTime Now();
-plat::TimeZoneInfo Zone();
 
 // "-0500", "+0530", "+0000"; "" when the zone cannot be read.
 std::string GetUtcOffset();

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace plat::seam {
 
 // What a call does for the backend. Both backends use the same classes, so
@@ -107,6 +109,14 @@ std::uint32_t ErrorCodeOf(Fault fault);
 // False, with the reason, when the text is not of that form or names an
 // unknown call.
 bool ParseFaults(const std::string& text, std::vector<FaultSpec>& specs, std::string& error);
+
+// The local clock and the zone as a test sets them, in place of the
+// system's (nullptr gives the system's back).
+using ClockSource = LocalTime (*)();
+using ZoneSource = TimeZoneInfo (*)();
+void SetClock(ClockSource clock, ZoneSource zone);
+ClockSource Clock();
+ZoneSource Zone();
 
 const char* NameOf(Op op);
 const char* NameOf(Fault fault);

@@ -2,6 +2,9 @@
 #include <ctime>
 
 #include "platform/platform.h"
+#ifdef TRINDLE_FAULT_SEAM
+#include "platform/fault_seam.h"  // tests set the clock
+#endif
 #include "platform/posix/posix_calls.h"
 
 namespace plat {
@@ -9,6 +12,9 @@ namespace plat {
 namespace sys = posix::sys;
 
 LocalTime GetLocalTime() {
+#ifdef TRINDLE_FAULT_SEAM
+    if (const seam::ClockSource clock = seam::Clock()) return clock();
+#endif
     timespec now{};
     sys::ClockGettime(CLOCK_REALTIME, &now);
     tm local{};
@@ -26,6 +32,9 @@ LocalTime GetLocalTime() {
 }
 
 TimeZoneInfo GetTimeZoneInformation() {
+#ifdef TRINDLE_FAULT_SEAM
+    if (const seam::ZoneSource zone = seam::Zone()) return zone();
+#endif
     tzset();
     const std::time_t now = sys::Time(nullptr);
     tm local{};

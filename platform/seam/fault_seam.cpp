@@ -213,6 +213,18 @@ bool ParseFaults(const std::string& text, std::vector<FaultSpec>& specs, std::st
     return true;
 }
 
+namespace {
+ClockSource g_clock = nullptr;
+ZoneSource g_zone = nullptr;
+}  // namespace
+
+void SetClock(ClockSource clock, ZoneSource zone) {
+    g_clock = clock;
+    g_zone = zone;
+}
+ClockSource Clock() { return g_clock; }
+ZoneSource Zone() { return g_zone; }
+
 namespace engine {
 
 std::optional<Fault> Decide(std::size_t row, std::string_view path, std::string_view otherPath) {

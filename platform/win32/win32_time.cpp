@@ -1,10 +1,16 @@
 // The clock and the zone as Windows keeps them.
 #include "platform/platform.h"
+#ifdef TRINDLE_FAULT_SEAM
+#include "platform/fault_seam.h"  // tests set the clock
+#endif
 #include "platform/win32/win32_calls.h"
 
 namespace plat {
 
 LocalTime GetLocalTime() {
+#ifdef TRINDLE_FAULT_SEAM
+    if (const seam::ClockSource clock = seam::Clock()) return clock();
+#endif
     SYSTEMTIME st{};
     ::GetLocalTime(&st);
     LocalTime t;
@@ -20,6 +26,9 @@ LocalTime GetLocalTime() {
 }
 
 TimeZoneInfo GetTimeZoneInformation() {
+#ifdef TRINDLE_FAULT_SEAM
+    if (const seam::ZoneSource zone = seam::Zone()) return zone();
+#endif
     TIME_ZONE_INFORMATION tz{};
     const DWORD id = win32::sys::GetTimeZoneInformation(&tz);
     TimeZoneInfo info;

@@ -8,6 +8,7 @@
 
 #include "TableCases.h"
 #include "common/DateTime.h"
+#include "platform/fault_seam.h"
 
 using namespace modDateFunctions;
 
@@ -20,8 +21,8 @@ plat::LocalTime FixedClock() { return g_now; }
 plat::TimeZoneInfo FixedZone() { return g_zone; }
 
 struct InjectedClock {
-    InjectedClock() { SetClock(FixedClock, FixedZone); }
-    ~InjectedClock() { SetClock(nullptr, nullptr); }
+    InjectedClock() { plat::seam::SetClock(FixedClock, FixedZone); }
+    ~InjectedClock() { plat::seam::SetClock(nullptr, nullptr); }
 };
 
 plat::LocalTime At(int year, int month, int day, int hour, int minute, int second, int ms = 0, int dow = 0) {

@@ -4,6 +4,7 @@
 
 #include "TestFiles.h"
 #include "common/DateTime.h"
+#include "platform/fault_seam.h"
 #include "common/ErrorLog.h"
 #include "common/FileError.h"
 #include "common/Program.h"
@@ -22,8 +23,8 @@ plat::LocalTime FridayAfternoon() {
 
 class ErrorLogTest : public ::testing::Test {
 protected:
-    void SetUp() override { modDateFunctions::SetClock(FridayAfternoon, nullptr); }
-    void TearDown() override { modDateFunctions::SetClock(nullptr, nullptr); }
+    void SetUp() override { plat::seam::SetClock(FridayAfternoon, nullptr); }
+    void TearDown() override { plat::seam::SetClock(nullptr, nullptr); }
     testfiles::TempDir dir;
 };
 
