@@ -64,7 +64,9 @@ struct CommitFile {
     CommitFile(CommitFile&&) = default;
     ~CommitFile() {
         if (!file.isOpen()) return;
-        const bool empty = modZolt::FileLength(file) == 0;
+        // Never a throw from here: a length that cannot be read keeps the file.
+        std::uint64_t length = 0;
+        const bool empty = plat::FileLength(file.handle(), length) && length == 0;
         const std::string path = file.path();
         file.Close();
         if (created && empty) plat::RemoveFile(path);
@@ -73,7 +75,15 @@ struct CommitFile {
 
 CommitFile OpenForCommit(const std::string& path, plat::OpenMode mode = plat::OpenMode::ReadWrite) {
     const bool existed = FileExists(path);
-    return CommitFile(modZolt::OpenHostFile(path, mode), !existed);
+    try {
+        return CommitFile(modZolt::OpenHostFile(path, mode), !existed);
+    } catch (const FileError&) {
+        // An open can fail after it created the file (what it opened was no
+        // file to use after all): that new, empty file goes again too.
+        std::uint64_t size = 0;
+        if (!existed && plat::GetFileSize(path, size) && size == 0) plat::RemoveFile(path);
+        throw;
+    }
 }
 
 // The copy of the upload beside its target, under a name that says whose it
@@ -338,6 +348,12 @@ Ending Upload(const UploadRequest& request) {
     // A file that already lies where it belongs is registered as it is:
     // there is nothing to copy, and a move would delete the only copy.
     const bool inPlace = plat::IsSameFile(request.SourceFile, target);
+    // A read-only file of the name is kept, as a copy onto it has always
+    // been refused; set aside, it could not be removed again.
+    std::uint32_t targetAttributes = 0;
+    if (!inPlace && plat::PathAttributes(target, targetAttributes) &&
+        (targetAttributes & (plat::kAttrReadOnly | plat::kAttrDirectory)) == plat::kAttrReadOnly)
+        throw FileError(target + " is read-only: it is not replaced");
     TempCopy copy;
     if (inPlace) {
         copy.bytes = modZolt::FileLength(source);

@@ -54,6 +54,8 @@ std::string NativeArguments(const std::string& arguments) {
 
 bool UnderWine() { return Env("TRINDLE_PROGRAM_KIND") == "wine"; }
 
+bool RunsUnderWine(Program program) { return program != Program::NativeTrindle && UnderWine(); }
+
 std::string HostPath(const fs::path& dir) {
     std::string s = fs::absolute(dir).string();
     for (char& c : s)
@@ -67,6 +69,7 @@ const char* ProgramVariable(Program program) {
     switch (program) {
         case Program::Probe: return "TRINDLE_PROBE";
         case Program::Lister: return "TRINDLE_LISTER";
+        case Program::NativeTrindle: return UnderWine() ? "TRINDLE_NATIVE_PROGRAM" : "TRINDLE_PROGRAM";
         default: return "TRINDLE_PROGRAM";
     }
 }
@@ -82,7 +85,7 @@ std::string RunCommand(const fs::path& cwd, const std::string& arguments,
     for (const auto& [variable, value] : environment) env += " " + ShellQuote(variable + "=" + value);
 
     std::string command = "cd " + ShellQuote(cwd.string()) + " && " + env;
-    if (UnderWine()) {
+    if (RunsUnderWine(program)) {
         // Wine would quote an argument holding a space; a one-line batch
         // file hands over the command line exactly as written.
         std::string line = "@\"" + WindowsPath(exe) + "\" ";
@@ -111,7 +114,7 @@ RunResult ReadResult(const fs::path& io, const std::string& name) {
 // so (its first act is the banner, its status always 0), so such a run is
 // started again, at most twice, and said on the test's standard error.
 bool NeverStarted(const RunResult& r, Program program) {
-    return UnderWine() && program != Program::Lister && r.out.empty() && r.status != 0;
+    return RunsUnderWine(program) && program != Program::Lister && r.out.empty() && r.status != 0;
 }
 
 void NoteRestart(const RunResult& r) {
@@ -145,20 +148,29 @@ RunResult Run(const fs::path& cwd, const std::string& arguments,
 
 std::vector<RunResult> RunAllAtOnce(const fs::path& cwd, const std::vector<std::string>& arguments,
                                     Program program, const std::map<std::string, std::string>& environment) {
+    std::vector<Launch> launches;
+    for (const std::string& a : arguments) launches.push_back({a, program, environment});
+    return RunAllAtOnce(cwd, launches);
+}
+
+std::vector<RunResult> RunAllAtOnce(const fs::path& cwd, const std::vector<Launch>& launches) {
     testfiles::TempDir io;
     std::string script;
-    for (std::size_t i = 0; i < arguments.size(); ++i)
-        script += RunCommand(cwd, arguments[i], environment, program, io.path(), std::to_string(i)) + " &\n";
+    for (std::size_t i = 0; i < launches.size(); ++i)
+        script += RunCommand(cwd, launches[i].arguments, launches[i].environment, launches[i].program, io.path(),
+                             std::to_string(i)) +
+                  " &\n";
     script += "wait\n";
     testfiles::WriteFile(io.path() / "all.sh", script);
     std::system(("sh " + ShellQuote((io.path() / "all.sh").string())).c_str());
 
     std::vector<RunResult> results;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
+    for (std::size_t i = 0; i < launches.size(); ++i) {
+        const Launch& l = launches[i];
         results.push_back(ReadResult(io.path(), std::to_string(i)));
-        if (NeverStarted(results.back(), program)) {
+        if (NeverStarted(results.back(), l.program)) {
             NoteRestart(results.back());
-            results.back() = Run(cwd, arguments[i], environment, program);
+            results.back() = Run(cwd, l.arguments, l.environment, l.program);
         }
     }
     return results;
@@ -170,7 +182,7 @@ RunResult RunWords(const fs::path& cwd, const std::vector<std::string>& words,
     testfiles::TempDir io;
     const std::string out = (io.path() / "out").string(), err = (io.path() / "err").string();
 
-    const bool wine = UnderWine();
+    const bool wine = RunsUnderWine(program);
     std::vector<std::string> argv;
     if (wine) argv = {Env("TRINDLE_WINE_RUN"), WindowsPath(exe)};
     else argv = {exe};

@@ -15,9 +15,14 @@ struct RunResult {
     int status = -1;  // process exit status
 };
 
-enum class Program { Trindle, Probe, Lister };
+// NativeTrindle is the native build's program also in the Windows build's
+// test run (TRINDLE_NATIVE_PROGRAM), for runs of both builds on one BBS; it
+// never runs under Wine.
+enum class Program { Trindle, Probe, Lister, NativeTrindle };
 
 bool UnderWine();
+// Whether that program runs under Wine in this test run.
+bool RunsUnderWine(Program program);
 // False when the test run was not told where that program is.
 bool ProgramKnown(Program program);
 // The same directory as the program under test writes it: "\tmp\tr1a2b3" is
@@ -34,6 +39,15 @@ RunResult Run(const std::filesystem::path& cwd, const std::string& arguments,
 std::vector<RunResult> RunAllAtOnce(const std::filesystem::path& cwd, const std::vector<std::string>& arguments,
                                     Program program = Program::Trindle,
                                     const std::map<std::string, std::string>& environment = {});
+
+// One run among several started at once: each with its own program and
+// environment (a second WINEPREFIX, say).
+struct Launch {
+    std::string arguments;
+    Program program = Program::Trindle;
+    std::map<std::string, std::string> environment;
+};
+std::vector<RunResult> RunAllAtOnce(const std::filesystem::path& cwd, const std::vector<Launch>& launches);
 
 // Runs the program with each word as one argument, without a shell or
 // cmd.exe in between: for command lines longer than a shell line or a batch

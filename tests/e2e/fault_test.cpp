@@ -1,23 +1,30 @@
-// Every failure point of an upload, one table: a host file that cannot be
-// opened, read or written, another program holding a file, a byte range
-// locked by the BBS, a disk that fills up before or part way through a
-// write, a counter at its limit, a run lock that cannot be taken. Each case
-// checks the printed ending, the one log line, and that the BBS's files hold
-// exactly what the steps before the failure wrote, and nothing else.
+// Every failure point of an upload, one table: the prepare (the source, its
+// copy beside the target, every host file the commit writes) and each step
+// of the commit under the run lock (the copy renamed into place, the
+// sequence number, the text, the entry, the marks, the queue, the count,
+// the removal of a moved source). Each case checks the printed ending, the
+// one log line, and the tree byte for byte: a failure before the entry is
+// stored leaves the BBS as it was, apart from the backup and stamp every
+// run writes, the lock file once the run took its turn, and the sequence
+// number once the commit took it; a failure after it leaves what the steps
+// before it wrote. No run leaves a copy or a set-aside file of its own.
 //
 // The faults come from the fault seam under platform.h (TRINDLE_FAULTS, read
 // by trindle_probe): a case names operation classes, so the same table runs
 // natively and under Wine. Cases without a fault (a directory where a file
-// belongs, a full counter) run trindle itself. A real read-only file and a
-// real full disk (ulimit -f) check the seam against the system, natively.
+// belongs, a full counter) run trindle itself. Real read-only files and a
+// real file-size limit check the seam against the system, natively.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,6 +32,7 @@
 #include "BbsTree.h"
 #include "Harness.h"
 #include "TestFiles.h"
+#include "common/Program.h"
 
 namespace {
 
@@ -36,60 +44,71 @@ using Files = std::map<std::string, Bytes>;
 
 constexpr std::size_t kEntry = 582;
 const std::string kName = "NEWFILE.ZIP";
-const std::string kText = "Fault test\r\n\r\nPosted by Trindle v1.7.130628\r\n";
+const std::string kText = "Fault test\r\n\r\nPosted by Trindle v" + ProgramVersion + "\r\n";
 const char* const kArguments = "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /DESC=Fault test";
 const char* const kMoving = "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /DESC=Fault test /MOVE";
 const char* const kSuccess = "File successfully uploaded.";
 const char* const kFailure = "An error has occurred.";
-constexpr int kEvery = 1000;  // every older entry of the name
+const std::string kOlderCopy = "an older copy";
+// The mark of this run's own files beside the target.
+const std::string kOwnMark = ".~trindle-";
 
-// A write cut short by a full disk: the file that holds its first bytes.
-enum class Cut { None, Entry, Text };
-// The uploaded file afterwards.
-enum class Source { Kept, Removed, Emptied };
+// How far the commit got. Before the entry is stored nothing of the upload
+// is left; from then on each step's work is there, and nothing after it.
+enum class Step { None, Stored, Marked, Queued, Counted };
 
-// What the steps before the failure wrote, by step.
+// What a run leaves, beyond the backup and the stamp every run writes.
 struct Left {
-    int marked = 0;          // older entries of the name marked, in record order
+    Step reached = Step::None;
+    int marks = -1;          // older entries of the name marked; -1: all once the marking ran, else none
     bool numbered = false;   // DBSEQ.DAT advanced to 42
-    bool copied = false;     // FILES\NEWFILE.ZIP holds the upload
-    bool stored = false;     // the new entry is the record file's last
-    bool described = false;  // its text is at the end of UPLOADS.BIN
-    bool queued = false;     // SPOOL.NET holds entry and text
     bool counted = false;    // the two counters advanced
-    Cut cut = Cut::None;
-    Source source = Source::Kept;
+    bool locked = false;     // DATA\TRINDLE.LCK exists: the run took a turn of the run lock
+    bool moved = false;      // the source's name is gone
+    const char* leftover = nullptr;  // the one own file left beside the target: ".old" or ".tmp"
 };
 
-// The steps of an upload in their order; Through(step) is what a failure
-// right after that step leaves.
-enum class Step { None, Marked, Numbered, Copied, Stored, Described, Queued, Counted };
-Left Through(Step last) {
+// A run that changed nothing: it failed before its first turn of the lock.
+Left Untouched() { return {}; }
+// A run that failed after a turn of the lock and before the commit took the
+// sequence number.
+Left NothingButTheLock() {
     Left left;
-    left.marked = last >= Step::Marked ? kEvery : 0;
-    left.numbered = last >= Step::Numbered;
-    left.copied = last >= Step::Copied;
-    left.stored = last >= Step::Stored;
-    left.described = last >= Step::Described;
-    left.queued = last >= Step::Queued;
+    left.locked = true;
+    return left;
+}
+// A commit that failed after it took the sequence number and before the
+// entry was stored: the number stays taken, everything else is undone.
+Left NothingButTheNumber() {
+    Left left = NothingButTheLock();
+    left.numbered = true;
+    return left;
+}
+Left Through(Step last) {
+    Left left = NothingButTheNumber();
+    left.reached = last;
     left.counted = last >= Step::Counted;
     return left;
 }
-Left Marked(int entries) {
-    Left left;
-    left.marked = entries;
-    return left;
-}
+Left Whole() { return Through(Step::Counted); }
 Left Unnumbered(Left left) {
     left.numbered = false;
     return left;
 }
-Left CutShort(Left left, Cut cut) {
-    left.cut = cut;
+Left Uncounted(Left left) {
+    left.counted = false;
     return left;
 }
-Left Moved(Left left, Source source) {
-    left.source = source;
+Left Marks(Left left, int marks) {
+    left.marks = marks;
+    return left;
+}
+Left Moved(Left left) {
+    left.moved = true;
+    return left;
+}
+Left WithLeftover(Left left, const char* leftover) {
+    left.leftover = leftover;
     return left;
 }
 
@@ -126,6 +145,25 @@ Arrange FileAt(std::string file, std::string bytes) {
     return [file, bytes](const bbs::Tree& t) { testfiles::WriteFile(t.Path(file), bytes); };
 }
 
+Arrange NoFileAt(std::string file) {
+    return [file](const bbs::Tree& t) { fs::remove(t.Path(file)); };
+}
+
+Arrange ReadOnly(std::string file) {
+    return [file](const bbs::Tree& t) { MakeReadOnly(t.Path(file)); };
+}
+
+Arrange Both(Arrange first, Arrange second) {
+    return [first, second](const bbs::Tree& t) {
+        first(t);
+        second(t);
+    };
+}
+
+// An older copy of the upload where the upload goes: it must survive every
+// failure before the entry is stored.
+const Arrange kOlderCopyInPlace = FileAt("FILES\\NEWFILE.ZIP", kOlderCopy);
+
 Arrange CounterAtItsLimit(std::size_t offset) {
     return [offset](const bbs::Tree& t) {
         Bytes stats = testfiles::ReadFile(t.Path("DATA\\STATKOBB.DAT"));
@@ -155,6 +193,8 @@ std::string TrimSpaces(const std::string& text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+bool IsOwnFile(const std::string& name) { return name.find(kOwnMark) != std::string::npos; }
+
 // The record file with the first `count` unmarked entries of the name
 // marked, as the marking leaves it.
 Bytes WithMarks(Bytes records, int count) {
@@ -167,11 +207,20 @@ Bytes WithMarks(Bytes records, int count) {
     return records;
 }
 
+Bytes Counted(const Bytes& stats) {
+    Bytes counted = stats.size() == 88 ? stats : Bytes(88, 0);
+    testfiles::PutInt32(counted, 52, GetInt32(counted, 52) + 1);
+    testfiles::PutInt32(counted, 56, GetInt32(counted, 56) + 1);
+    return counted;
+}
+
 // ---------------------------------------------------------------- checks
 
 struct Before {
     Files files;
     std::int32_t textOffset = 1;  // the description file's size + 1 (1 when it is no file)
+    Bytes Of(const std::string& name) const { return files.count(name) ? files.at(name) : Bytes{}; }
+    bool Has(const std::string& name) const { return files.count(name) != 0; }
 };
 
 Before TakeBefore(const bbs::Tree& tree) {
@@ -182,91 +231,115 @@ Before TakeBefore(const bbs::Tree& tree) {
     return before;
 }
 
-// Checks the tree after the run against the one before it and what the case
-// says the steps before the failure left.
-void CheckLeftBehind(const bbs::Tree& tree, const Before& before, const Left& left) {
-    Files after = bbs::Snapshot(tree.Path());
-    // Every run rewrites these, whatever becomes of the upload.
-    for (const char* always : {"Z32ERROR.LOG", "SYSPATHS.BAK", "Z32DATA.DAT"}) after.erase(always);
-    auto was = [&](const std::string& name) { return before.files.count(name) ? before.files.at(name) : Bytes{}; };
+// The backup and the stamp, as every run that loads the configuration
+// writes them.
+Files AfterLoad(Files files) {
+    files["SYSPATHS.BAK"] = files["SYSPATHS.CFG"];
+    testfiles::PutText(files["Z32DATA.DAT"], 246, 15, ProgramVersion);
+    return files;
+}
 
-    auto expectAt = [&](const std::string& name, bool changed, const std::function<void(const Bytes&)>& check) {
+// The new entry's fields that do not depend on the clock.
+void CheckNewEntry(const Bytes& entry, const Before& before, bool numbered) {
+    EXPECT_EQ(GetInt32(entry, 256), numbered ? 42 : 0) << "SeqNumber";
+    EXPECT_EQ(GetInt16(entry, 332), 0) << "the new entry is current";
+    EXPECT_EQ(GetInt32(entry, 378), static_cast<std::int32_t>(before.Of("IN/NEWFILE.ZIP").size())) << "FileSize";
+    EXPECT_EQ(testfiles::GetText(entry, 382, 12), kName + " ");
+    EXPECT_EQ(GetInt32(entry, 478), before.textOffset) << "TextOffset: where the text went";
+    EXPECT_EQ(GetInt32(entry, 482), static_cast<std::int32_t>(kText.size()));
+}
+
+// Checks the tree after the run against the one before it and what the case
+// says the run left.
+void CheckLeftBehind(const bbs::Tree& tree, const Before& before, const Left& left) {
+    const Files snapshot = bbs::Snapshot(tree.Path());
+    Files after = snapshot;
+    std::set<std::string> handled = {"Z32ERROR.LOG"};
+    after.erase("Z32ERROR.LOG");
+    const Files loaded = AfterLoad(before.files);
+    for (const char* always : {"SYSPATHS.BAK", "Z32DATA.DAT"}) {
+        EXPECT_EQ(after[always], loaded.at(always)) << always;
+        after.erase(always);
+        handled.insert(always);
+    }
+
+    // The file at `name` is `want`, or missing when `want` is none.
+    auto expectAt = [&](const std::string& name, const std::optional<Bytes>& want) {
         SCOPED_TRACE(name);
-        const auto then = before.files.find(name);
         const auto now = after.find(name);
-        if (!changed) {
-            ASSERT_EQ(now != after.end(), then != before.files.end());
-            if (now != after.end()) {
-                EXPECT_EQ(now->second, then->second) << "changed by a step that did not run";
-            }
+        if (!want) {
+            EXPECT_EQ(now, after.end()) << "a file where none belongs";
+        } else if (now == after.end()) {
+            ADD_FAILURE() << "missing";
         } else {
-            ASSERT_NE(now, after.end());
-            check(now->second);
+            EXPECT_EQ(now->second, *want);
         }
         after.erase(name);
+        handled.insert(name);
+    };
+    auto was = [&](const std::string& name) {
+        return before.Has(name) ? std::optional<Bytes>(before.Of(name)) : std::nullopt;
     };
 
-    const Bytes source = was("IN/NEWFILE.ZIP");
-    const Bytes marked = WithMarks(was("FDB/UPLOADS.DAT"), left.marked);
-    Bytes newEntry;
-    expectAt("FDB/UPLOADS.DAT", marked != was("FDB/UPLOADS.DAT") || left.stored || left.cut == Cut::Entry,
-             [&](const Bytes& records) {
-                 EXPECT_EQ(testfiles::Slice(records, 0, marked.size()), marked);
-                 if (left.cut == Cut::Entry) {
-                     // Less than a record, which no reader counts and the
-                     // next append overwrites.
-                     EXPECT_GT(records.size(), marked.size());
-                     EXPECT_LT(records.size(), marked.size() + kEntry);
-                     return;
-                 }
-                 ASSERT_EQ(records.size(), marked.size() + (left.stored ? kEntry : 0));
-                 if (!left.stored) return;
-                 newEntry = testfiles::Slice(records, marked.size(), kEntry);
-                 EXPECT_EQ(GetInt32(newEntry, 256), left.numbered ? 42 : 0);
-                 EXPECT_EQ(GetInt32(newEntry, 378), static_cast<std::int32_t>(source.size()));
-                 EXPECT_EQ(testfiles::GetText(newEntry, 382, 12), kName + " ");
-                 // Where the text belongs, whether or not it arrived there.
-                 EXPECT_EQ(GetInt32(newEntry, 478), before.textOffset);
-                 EXPECT_EQ(GetInt32(newEntry, 482), static_cast<std::int32_t>(kText.size()));
-             });
-    expectAt("DATA/DBSEQ.DAT", left.numbered, [](const Bytes& seq) { EXPECT_EQ(GetInt32(seq, 0), 42); });
-    expectAt("FILES/NEWFILE.ZIP", left.copied, [&](const Bytes& file) { EXPECT_EQ(file, source); });
-    if (left.source == Source::Removed) {
-        EXPECT_EQ(after.erase("IN/NEWFILE.ZIP"), 0u) << "the moved file is still there";
+    const bool stored = left.reached >= Step::Stored;
+    const int marks = left.marks >= 0 ? left.marks : left.reached >= Step::Marked ? 1000 : 0;
+    const Bytes source = before.Of("IN/NEWFILE.ZIP");
+    const Bytes text(kText.begin(), kText.end());
+    const bool olderCopyAside = left.leftover && std::string(left.leftover) == ".old" && !stored;
+
+    // The own files beside the target: none, or the one the case names.
+    std::vector<std::string> own;
+    for (const auto& [name, bytes] : after)
+        if (IsOwnFile(name)) own.push_back(name);
+    if (!left.leftover) {
+        EXPECT_TRUE(own.empty()) << "left behind: " << own.front();
+    } else if (own.size() != 1) {
+        ADD_FAILURE() << own.size() << " own files left, not one " << left.leftover;
     } else {
-        expectAt("IN/NEWFILE.ZIP", left.source == Source::Emptied,
-                 [](const Bytes& file) { EXPECT_TRUE(file.empty()); });
-    }
-    const Bytes oldTexts = was("FDB/UPLOADS.BIN");
-    expectAt("FDB/UPLOADS.BIN", left.described || left.cut == Cut::Text, [&](const Bytes& texts) {
-        EXPECT_EQ(testfiles::Slice(texts, 0, oldTexts.size()), oldTexts);
-        const std::string added(texts.begin() + std::min(oldTexts.size(), texts.size()), texts.end());
-        if (left.cut == Cut::Text) {
-            EXPECT_FALSE(added.empty());
-            EXPECT_LT(added.size(), kText.size());
-            EXPECT_EQ(added, kText.substr(0, added.size()));
-        } else {
-            EXPECT_EQ(added, kText);
+        EXPECT_EQ(own[0].rfind("FILES/" + kName + kOwnMark, 0), 0u) << own[0];
+        EXPECT_EQ(own[0].substr(own[0].size() - 4), left.leftover) << own[0];
+        if (std::string(left.leftover) == ".old") {
+            EXPECT_EQ(after[own[0]], before.Of("FILES/NEWFILE.ZIP")) << "the older copy set aside, whole";
         }
-    });
-    const Bytes oldQueue = was("DATA/SPOOL.NET");
-    expectAt("DATA/SPOOL.NET", left.queued, [&](const Bytes& queue) {
-        ASSERT_EQ(queue.size(), oldQueue.size() + kEntry + kText.size());
-        EXPECT_EQ(testfiles::Slice(queue, 0, oldQueue.size()), oldQueue);
-        EXPECT_EQ(testfiles::Slice(queue, oldQueue.size(), kEntry), newEntry);
-        EXPECT_EQ(std::string(queue.end() - kText.size(), queue.end()), kText);
-    });
-    const Bytes oldStats = was("DATA/STATKOBB.DAT");
-    expectAt("DATA/STATKOBB.DAT", left.counted, [&](const Bytes& stats) {
-        Bytes expected = oldStats.size() == 88 ? oldStats : Bytes(88, 0);
-        testfiles::PutInt32(expected, 52, GetInt32(expected, 52) + 1);
-        testfiles::PutInt32(expected, 56, GetInt32(expected, 56) + 1);
-        EXPECT_EQ(stats, expected);
-    });
+    }
+    for (const std::string& name : own) after.erase(name);
+
+    Bytes newEntry;
+    {
+        SCOPED_TRACE("FDB/UPLOADS.DAT");
+        const Bytes marked = WithMarks(before.Of("FDB/UPLOADS.DAT"), marks);
+        const Bytes records = after["FDB/UPLOADS.DAT"];
+        after.erase("FDB/UPLOADS.DAT");
+        handled.insert("FDB/UPLOADS.DAT");
+        if (!stored) {
+            EXPECT_EQ(records, before.Of("FDB/UPLOADS.DAT")) << "older entries changed without a new entry";
+        } else if (records.size() != marked.size() + kEntry) {
+            ADD_FAILURE() << "the record file holds " << records.size() << " bytes, not " << marked.size() + kEntry;
+        } else {
+            EXPECT_EQ(testfiles::Slice(records, 0, marked.size()), marked) << "the older entries' marks";
+            newEntry = testfiles::Slice(records, marked.size(), kEntry);
+            CheckNewEntry(newEntry, before, left.numbered);
+        }
+    }
+    expectAt("DATA/DBSEQ.DAT", left.numbered ? std::optional<Bytes>(Bytes{42, 0, 0, 0}) : was("DATA/DBSEQ.DAT"));
+    expectAt("FILES/NEWFILE.ZIP", stored           ? std::optional<Bytes>(source)
+                                  : olderCopyAside ? std::nullopt
+                                                   : was("FILES/NEWFILE.ZIP"));
+    expectAt("IN/NEWFILE.ZIP", left.moved ? std::nullopt : was("IN/NEWFILE.ZIP"));
+    expectAt("FDB/UPLOADS.BIN",
+             stored ? std::optional<Bytes>(bbs::Join({before.Of("FDB/UPLOADS.BIN"), text})) : was("FDB/UPLOADS.BIN"));
+    expectAt("DATA/SPOOL.NET", left.reached >= Step::Queued
+                                   ? std::optional<Bytes>(bbs::Join({before.Of("DATA/SPOOL.NET"), newEntry, text}))
+                                   : was("DATA/SPOOL.NET"));
+    expectAt("DATA/STATKOBB.DAT",
+             left.counted ? std::optional<Bytes>(Counted(before.Of("DATA/STATKOBB.DAT"))) : was("DATA/STATKOBB.DAT"));
+    expectAt("DATA/TRINDLE.LCK", left.locked ? std::optional<Bytes>(Bytes{}) : was("DATA/TRINDLE.LCK"));
     for (const auto& [name, bytes] : after) {
         const auto then = before.files.find(name);
         EXPECT_TRUE(then != before.files.end() && then->second == bytes) << name << " changed unexpectedly";
     }
+    for (const auto& [name, bytes] : before.files)
+        if (!handled.count(name)) EXPECT_TRUE(snapshot.count(name)) << name << " is gone";
 }
 
 // The log lines, with the tree's own directory written as "<BBS>".
@@ -285,20 +358,28 @@ void CheckEndingAndLog(const Case& c, const std::string& printed, const std::vec
         EXPECT_TRUE(log.empty()) << log.front();
     } else {
         ASSERT_EQ(log.size(), 1u);
-        EXPECT_EQ(log[0].rfind(std::string("Trindle v1.7.130628  ") + c.logged + " - ", 0), 0u) << log[0];
+        EXPECT_EQ(log[0].rfind("Trindle v" + ProgramVersion + "  " + c.logged + " - ", 0), 0u) << log[0];
     }
 }
 
+struct Ran {
+    std::vector<std::string> log;
+    double seconds = 0;
+};
+
 // Runs the case in a fresh tree and checks ending, log and what is left;
-// gives the log lines.
-std::vector<std::string> RunCase(const Case& c) {
+// gives the log lines and how long the run took.
+Ran RunCase(const Case& c) {
     bbs::Tree tree;
     WriteTree(tree, c.arrange);
     const Before before = TakeBefore(tree);
     const bool seam = *c.faults != '\0';
+    const auto start = std::chrono::steady_clock::now();
     const e2e::RunResult r =
         seam ? e2e::Run(tree.Path(), c.arguments, {{"TRINDLE_FAULTS", c.faults}}, e2e::Program::Probe)
              : e2e::Run(tree.Path(), c.arguments);
+    Ran ran;
+    ran.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(r.status, 0);
     if (seam) {
         // The probe names every fault it meets on standard error.
@@ -306,109 +387,163 @@ std::vector<std::string> RunCase(const Case& c) {
     } else {
         EXPECT_EQ(r.err, "");
     }
-    const std::vector<std::string> log = LogLines(tree);
-    CheckEndingAndLog(c, r.out, log);
+    ran.log = LogLines(tree);
+    CheckEndingAndLog(c, r.out, ran.log);
     CheckLeftBehind(tree, before, c.left);
-    return log;
+    return ran;
 }
 
 // ---------------------------------------------------------------- the table
 
 const Case kCases[] = {
-    // Marking the older entries (the record file is opened, read and written).
-    {"RecordFileCannotBeOpened", "open@FDB\\UPLOADS.DAT:1:access-denied", nullptr, kFailure, "modStartup Main",
-     Through(Step::None)},
-    {"RecordFileHeldByAnotherProgram", "open@FDB\\UPLOADS.DAT:1:sharing-violation", nullptr, kFailure,
-     "modStartup Main", Through(Step::None)},
-    {"RecordFileIsADirectory", "", DirectoryAt("FDB\\UPLOADS.DAT"), kFailure, "modStartup Main",
-     Through(Step::None)},
-    {"RecordFileLengthCannotBeRead", "size@FDB\\UPLOADS.DAT:1:io-error", nullptr, kFailure, "modStartup Main",
-     Through(Step::None)},
-    {"RecordFileCannotBeRead", "read@FDB\\UPLOADS.DAT:1:io-error", nullptr, kFailure, "modStartup Main",
-     Through(Step::None)},
-    {"MarkLockedByTheBbs", "write@FDB\\UPLOADS.DAT:1:lock-violation", nullptr, kFailure, "modStartup Main",
-     Through(Step::None)},
-    // Two older entries of the name: the first stays marked.
-    {"SecondMarkCannotBeWritten", "write@FDB\\UPLOADS.DAT:2:disk-full",
-     [](const bbs::Tree& t) {
-         testfiles::WriteFile(t.Path("FDB\\UPLOADS.DAT"), bbs::Join({bbs::FileEntryRecord(kName, 0, 0x11),
-                                                                       bbs::FileEntryRecord("OTHER.ZIP", 0, 0x22),
-                                                                       bbs::FileEntryRecord("newfile.zip", 0, 0x33)}));
-     },
-     kFailure, "modStartup Main", Marked(1)},
+    // --- the prepare: nothing of the BBS changes before it is done
     // The entry's time needs the zone's offset.
-    {"TimeZoneCannotBeRead", "zone:1:io-error", nullptr, kFailure, "modStartup Main", Through(Step::Marked)},
-    // The sequence number: logged, and the upload goes on with 0.
-    {"SequenceFileCannotBeOpened", "open@DATA\\DBSEQ.DAT:1:access-denied", nullptr, kSuccess, "modZolt GetSeqNum",
-     Unnumbered(Through(Step::Counted))},
-    {"SequenceFileIsADirectory", "", DirectoryAt("DATA\\DBSEQ.DAT"), kSuccess, "modZolt GetSeqNum",
-     Unnumbered(Through(Step::Counted))},
-    {"SequenceNumberCannotBeWritten", "write@DATA\\DBSEQ.DAT:1:disk-full", nullptr, kSuccess, "modZolt GetSeqNum",
-     Unnumbered(Through(Step::Counted))},
-    // The copy into the database directory, over an older file of the name
-    // that must then stay as it was.
-    {"CopyTargetCannotBeOpened", "copy,open@FILES\\NEWFILE.ZIP:1:access-denied",
-     FileAt("FILES\\NEWFILE.ZIP", "an older copy"), kFailure, "modStartup Main", Through(Step::Numbered)},
-    {"CopyTargetCannotBeOpenedWhenMoving", "copy,open@FILES\\NEWFILE.ZIP:1:access-denied",
-     FileAt("FILES\\NEWFILE.ZIP", "an older copy"), kFailure, "modStartup Main", Through(Step::Numbered), kMoving},
-    {"CopyTargetHeldByAnotherProgram", "copy,open@FILES\\NEWFILE.ZIP:1:sharing-violation",
-     FileAt("FILES\\NEWFILE.ZIP", "an older copy"), kFailure, "modStartup Main", Through(Step::Numbered)},
-    {"DiskFullWhileCopying", "copy,write@FILES\\NEWFILE.ZIP:1:disk-full", nullptr, kFailure, "modStartup Main",
-     Through(Step::Numbered)},
-    // A move whose source cannot be deleted has already emptied it.
-    {"MovedFileCannotBeDeleted", "delete@IN\\NEWFILE.ZIP:1:sharing-violation", nullptr, kSuccess, "",
-     Moved(Through(Step::Counted), Source::Emptied), kMoving},
-    // The new entry.
-    {"RecordFileCannotBeOpenedForTheEntry", "open@FDB\\UPLOADS.DAT:2:access-denied", nullptr, kFailure,
-     "modStartup Main", Through(Step::Copied)},
-    // Nothing is rolled back: the moved file stays moved.
-    {"RecordFileCannotBeOpenedForTheEntryAfterAMove", "open@FDB\\UPLOADS.DAT:2:access-denied", nullptr, kFailure,
-     "modStartup Main", Moved(Through(Step::Copied), Source::Removed), kMoving},
-    {"DiskFullWhileAppendingTheEntry", "write@FDB\\UPLOADS.DAT:2:disk-full", nullptr, kFailure, "modStartup Main",
-     Through(Step::Copied)},
-    {"DiskFullPartWayThroughTheEntry", "write@FDB\\UPLOADS.DAT:2:short-write", nullptr, kFailure, "modStartup Main",
-     CutShort(Through(Step::Copied), Cut::Entry)},
-    // The entry's text: the entry stays and points where the text belongs.
+    {"TimeZoneCannotBeRead", "zone:1:io-error", nullptr, kFailure, "modStartup Main", Untouched()},
+    {"SourceCannotBeOpened", "open@IN\\NEWFILE.ZIP:1:access-denied", nullptr, kFailure, "modStartup Main",
+     Untouched()},
+    // Every host file the commit writes is opened first.
+    {"RecordFileCannotBeOpened", "open@FDB\\UPLOADS.DAT:1:access-denied", nullptr, kFailure, "modStartup Main",
+     Untouched()},
+    {"RecordFileIsADirectory", "", DirectoryAt("FDB\\UPLOADS.DAT"), kFailure, "modStartup Main", Untouched()},
     {"DescriptionFileCannotBeOpened", "open@FDB\\UPLOADS.BIN:1:access-denied",
-     FileAt("FDB\\UPLOADS.BIN", "older texts"), kFailure, "modStartup Main", Through(Step::Stored)},
-    {"DescriptionFileIsADirectory", "", DirectoryAt("FDB\\UPLOADS.BIN"), kFailure, "modStartup Main",
-     Through(Step::Stored)},
+     FileAt("FDB\\UPLOADS.BIN", "older texts"), kFailure, "modStartup Main", Untouched()},
+    {"DescriptionFileIsADirectory", "", DirectoryAt("FDB\\UPLOADS.BIN"), kFailure, "modStartup Main", Untouched()},
+    {"QueueFileCannotBeOpened", "open@DATA\\SPOOL.NET:1:access-denied",
+     FileAt("DATA\\SPOOL.NET", "older queue entries"), kFailure, "modStartup Main", Untouched()},
+    {"QueueFileIsADirectory", "", DirectoryAt("DATA\\SPOOL.NET"), kFailure, "modStartup Main", Untouched()},
+    // Files the prepare created for the commit go again: no empty record or
+    // description file is left behind.
+    {"FilesCreatedForTheCommitAreRemovedAgain", "open@DATA\\SPOOL.NET:1:access-denied",
+     NoFileAt("FDB\\UPLOADS.DAT"), kFailure, "modStartup Main", Untouched()},
+    // The run lock's turn in which the copy is created.
+    {"RunLockCannotBeOpened", "open@TRINDLE.LCK:1:access-denied", nullptr, kFailure, "modStartup Main",
+     Untouched()},
+    {"RunLockCannotBeTaken", "lock@TRINDLE.LCK:1:io-error", nullptr, kFailure, "modStartup Main",
+     NothingButTheLock()},
+    // The copy beside the target, over an older copy that must stay.
+    {"CopyCannotBeCreated", "open@~trindle:1+:access-denied", kOlderCopyInPlace, kFailure, "modStartup Main",
+     NothingButTheLock()},
+    // A name already taken is no failure: another name is tried.
+    {"CopyCreatedAtTheSecondTry", "open@~trindle:1:access-denied", nullptr, kSuccess, "", Whole()},
+    {"CopyCannotBeLocked", "lock@~trindle:1:io-error", kOlderCopyInPlace, kFailure, "modStartup Main",
+     NothingButTheLock()},
+    {"SourceCannotBeRead", "read@IN\\NEWFILE.ZIP:1:io-error", kOlderCopyInPlace, kFailure, "modStartup Main",
+     NothingButTheLock()},
+    {"CopyCannotBeWritten", "write@~trindle:1:io-error", kOlderCopyInPlace, kFailure, "modStartup Main",
+     NothingButTheLock()},
+    {"DiskFullWhileCopying", "write@~trindle:1:disk-full", kOlderCopyInPlace, kFailure, "modStartup Main",
+     NothingButTheLock()},
+    {"DiskFullPartWayThroughTheCopy", "write@~trindle:1:short-write", nullptr, kFailure, "modStartup Main",
+     NothingButTheLock()},
+    {"DiskFullWhileCopyingWhenMoving", "write@~trindle:1:disk-full", kOlderCopyInPlace, kFailure,
+     "modStartup Main", NothingButTheLock(), kMoving},
+    // A read-only file of the name is not replaced.
+    {"ReadOnlyOlderCopyIsKept", "", Both(kOlderCopyInPlace, ReadOnly("FILES\\NEWFILE.ZIP")), kFailure,
+     "modStartup Main", Untouched()},
+    {"ReadOnlyOlderCopyIsKeptWhenMoving", "", Both(kOlderCopyInPlace, ReadOnly("FILES\\NEWFILE.ZIP")), kFailure,
+     "modStartup Main", Untouched(), kMoving},
+    {"DescriptionLengthCannotBeRead", "size@FDB\\UPLOADS.BIN:1:io-error", FileAt("FDB\\UPLOADS.BIN", "older texts"),
+     kFailure, "modStartup Main", NothingButTheLock()},
+
+    // --- the commit, under the run lock
+    {"CommitLockCannotBeOpened", "open@TRINDLE.LCK:2:access-denied", kOlderCopyInPlace, kFailure,
+     "modStartup Main", NothingButTheLock()},
+    {"CommitLockCannotBeTaken", "lock@TRINDLE.LCK:2:io-error", kOlderCopyInPlace, kFailure, "modStartup Main",
+     NothingButTheLock()},
+    // The older copy is set aside first, then the copy takes its name.
+    {"OlderCopyCannotBeSetAside", "rename@.old:1:access-denied", kOlderCopyInPlace, kFailure, "modStartup Main",
+     NothingButTheLock()},
+    {"CopyCannotTakeTheName", "rename@FILES\\NEWFILE.ZIP:1:access-denied", nullptr, kFailure, "modStartup Main",
+     NothingButTheLock()},
+    {"CopyCannotTakeTheOlderCopysName", "rename@FILES\\NEWFILE.ZIP:2:access-denied", kOlderCopyInPlace, kFailure,
+     "modStartup Main", NothingButTheLock()},
+    // The older copy cannot even be put back: it stays beside its name, whole,
+    // for the next run to put back (OlderCopyLeftAsideIsPutBackByTheNextRun).
+    {"OlderCopyCannotBePutBack", "rename@FILES\\NEWFILE.ZIP:2+:access-denied", kOlderCopyInPlace, kFailure,
+     "modStartup Main", WithLeftover(NothingButTheLock(), ".old")},
+    // The sequence number keeps its fallback: logged, and the upload goes on
+    // with 0.
+    {"SequenceFileCannotBeOpened", "open@DATA\\DBSEQ.DAT:1:access-denied", nullptr, kSuccess, "modZolt GetSeqNum",
+     Unnumbered(Whole())},
+    {"SequenceFileIsADirectory", "", DirectoryAt("DATA\\DBSEQ.DAT"), kSuccess, "modZolt GetSeqNum",
+     Unnumbered(Whole())},
+    {"SequenceNumberCannotBeRead", "read@DATA\\DBSEQ.DAT:1:io-error", nullptr, kSuccess, "modZolt GetSeqNum",
+     Unnumbered(Whole())},
+    {"SequenceNumberCannotBeWritten", "write@DATA\\DBSEQ.DAT:1:disk-full", nullptr, kSuccess, "modZolt GetSeqNum",
+     Unnumbered(Whole())},
+    // The text goes before its entry; a failure there or at the entry takes
+    // both back and puts the older copy back in its place.
     {"DiskFullWhileAppendingTheText", "write@FDB\\UPLOADS.BIN:1:disk-full",
-     FileAt("FDB\\UPLOADS.BIN", "older texts"), kFailure, "modStartup Main", Through(Step::Stored)},
+     Both(FileAt("FDB\\UPLOADS.BIN", "older texts"), kOlderCopyInPlace), kFailure, "modStartup Main",
+     NothingButTheNumber()},
     {"DiskFullPartWayThroughTheText", "write@FDB\\UPLOADS.BIN:1:short-write",
-     FileAt("FDB\\UPLOADS.BIN", "older texts"), kFailure, "modStartup Main",
-     CutShort(Through(Step::Stored), Cut::Text)},
+     FileAt("FDB\\UPLOADS.BIN", "older texts"), kFailure, "modStartup Main", NothingButTheNumber()},
+    {"DiskFullWhileAppendingTheFirstText", "write@FDB\\UPLOADS.BIN:1:disk-full", nullptr, kFailure,
+     "modStartup Main", NothingButTheNumber()},
+    {"RecordLengthCannotBeRead", "size@FDB\\UPLOADS.DAT:1:io-error", kOlderCopyInPlace, kFailure,
+     "modStartup Main", NothingButTheNumber()},
+    {"DiskFullWhileAppendingTheEntry", "write@FDB\\UPLOADS.DAT:1:disk-full", kOlderCopyInPlace, kFailure,
+     "modStartup Main", NothingButTheNumber()},
+    {"DiskFullPartWayThroughTheEntry", "write@FDB\\UPLOADS.DAT:1:short-write", nullptr, kFailure,
+     "modStartup Main", NothingButTheNumber()},
+    // A move whose entry cannot be stored keeps its source.
+    {"DiskFullWhileAppendingTheEntryWhenMoving", "write@FDB\\UPLOADS.DAT:1:disk-full", kOlderCopyInPlace, kFailure,
+     "modStartup Main", NothingButTheNumber(), kMoving},
+    // The entry is stored: the older copy set aside is no longer needed.
+    // When it cannot be removed it stays for the next run to remove
+    // (LeftoverIsRemovedByTheNextRun); the upload is whole.
+    {"OlderCopySetAsideCannotBeRemoved", "delete@.old:1:io-error", kOlderCopyInPlace, kSuccess, "",
+     WithLeftover(Whole(), ".old")},
+    // The marks, after the entry: a new current entry is there.
+    {"RecordFileCannotBeReadForTheMarks", "read@FDB\\UPLOADS.DAT:1:io-error", nullptr, kFailure, "modStartup Main",
+     Through(Step::Stored)},
+    {"MarkLockedByTheBbs", "write@FDB\\UPLOADS.DAT:2:lock-violation", nullptr, kFailure, "modStartup Main",
+     Through(Step::Stored)},
+    // Two older entries of the name: the first stays marked.
+    {"SecondMarkCannotBeWritten", "write@FDB\\UPLOADS.DAT:3:disk-full",
+     FileAt("FDB\\UPLOADS.DAT", [] {
+         const Bytes records = bbs::Join({bbs::FileEntryRecord(kName, 0, 0x11), bbs::FileEntryRecord("OTHER.ZIP", 0, 0x22),
+                                          bbs::FileEntryRecord("newfile.zip", 0, 0x33)});
+         return std::string(records.begin(), records.end());
+     }()),
+     kFailure, "modStartup Main", Marks(Through(Step::Stored), 1)},
     // The queue: entry and text go in one write, and a write cut short is cut
     // off again, so that no torn entry shifts the entries queued after it.
-    {"QueueFileCannotBeOpened", "open@DATA\\SPOOL.NET:1:access-denied",
-     FileAt("DATA\\SPOOL.NET", "older queue entries"), kFailure, "modStartup Main", Through(Step::Described)},
-    {"QueueFileHeldByAnotherProgram", "open@DATA\\SPOOL.NET:1:sharing-violation",
-     FileAt("DATA\\SPOOL.NET", "older queue entries"), kFailure, "modStartup Main", Through(Step::Described)},
-    {"QueueFileIsADirectory", "", DirectoryAt("DATA\\SPOOL.NET"), kFailure, "modStartup Main",
-     Through(Step::Described)},
-    {"QueueLengthCannotBeRead", "size@DATA\\SPOOL.NET:1:io-error", FileAt("DATA\\SPOOL.NET", "older queue entries"),
-     kFailure, "modStartup Main", Through(Step::Described)},
+    {"DiskFullWhileQueueing", "write@DATA\\SPOOL.NET:1:disk-full", FileAt("DATA\\SPOOL.NET", "older queue entries"),
+     kFailure, "modStartup Main", Through(Step::Marked)},
     {"DiskFullPartWayThroughTheQueueEntry", "write@DATA\\SPOOL.NET:1:short-write",
-     FileAt("DATA\\SPOOL.NET", std::string(1200, 'q')), kFailure, "modStartup Main", Through(Step::Described)},
+     FileAt("DATA\\SPOOL.NET", std::string(1200, 'q')), kFailure, "modStartup Main", Through(Step::Marked)},
+    {"QueueLengthCannotBeRead", "size@DATA\\SPOOL.NET:1:io-error", FileAt("DATA\\SPOOL.NET", "older queue entries"),
+     kFailure, "modStartup Main", Through(Step::Marked)},
+    {"DiskFullWhileQueueingInANewQueueFile", "write@DATA\\SPOOL.NET:1:disk-full", nullptr, kFailure,
+     "modStartup Main", Through(Step::Marked)},
     // The statistics: counted only when they could be read; a failed write
     // is logged and the upload still succeeds; a full counter is a failure.
-    {"StatisticsCannotBeRead", "read@DATA\\STATKOBB.DAT:1:io-error", nullptr, kSuccess, "modZolt GetStatKobbDat",
-     Through(Step::Queued)},
+    {"StatisticsCannotBeOpened", "open@DATA\\STATKOBB.DAT:1+:access-denied", nullptr, kSuccess,
+     "modZolt GetStatKobbDat", Uncounted(Whole())},
+    {"StatisticsOpenOnlyForReading", "open@DATA\\STATKOBB.DAT:1:access-denied", nullptr, kSuccess,
+     "modZolt PutStatKobbDat", Uncounted(Whole())},
     {"StatisticsAreADirectory", "", DirectoryAt("DATA\\STATKOBB.DAT"), kSuccess, "modZolt GetStatKobbDat",
-     Through(Step::Queued)},
-    {"StatisticsCannotBeOpenedForWriting", "open@DATA\\STATKOBB.DAT:2:access-denied", nullptr, kSuccess,
-     "modZolt PutStatKobbDat", Through(Step::Queued)},
+     Uncounted(Whole())},
+    {"StatisticsCannotBeRead", "read@DATA\\STATKOBB.DAT:1:io-error", nullptr, kSuccess, "modZolt GetStatKobbDat",
+     Uncounted(Whole())},
     {"DiskFullWhileCounting", "write@DATA\\STATKOBB.DAT:1:disk-full", nullptr, kSuccess, "modZolt PutStatKobbDat",
-     Through(Step::Queued)},
+     Uncounted(Whole())},
     {"FirstCounterAtItsLimit", "", CounterAtItsLimit(52), kFailure, "modStartup Main", Through(Step::Queued)},
     {"SecondCounterAtItsLimit", "", CounterAtItsLimit(56), kFailure, "modStartup Main", Through(Step::Queued)},
     // A new statistics file: zeros, and both counters 1.
-    {"StatisticsMissing", "", [](const bbs::Tree& t) { fs::remove(t.Path("DATA\\STATKOBB.DAT")); }, kSuccess, "",
-     Through(Step::Counted)},
-    // Around the transaction.
-    {"RunLockCannotBeTaken", "lock:1+:access-denied", nullptr, kSuccess, "modStartup Main", Through(Step::Counted)},
+    {"StatisticsMissing", "", NoFileAt("DATA\\STATKOBB.DAT"), kSuccess, "", Whole()},
+    // With "/MOVE" the source's name goes last; a name that cannot be removed
+    // leaves the source whole, and the upload is complete and says so.
+    {"SourceIsMoved", "", kOlderCopyInPlace, kSuccess, "", Moved(Whole()), kMoving},
+    {"MovedSourceCannotBeRemoved", "delete@IN\\NEWFILE.ZIP:1:access-denied", nullptr, kSuccess, "modStartup Main",
+     Whole(), kMoving},
+    // A full counter stops the run before the source is removed.
+    {"CounterAtItsLimitWhenMoving", "", CounterAtItsLimit(52), kFailure, "modStartup Main", Through(Step::Queued),
+     kMoving},
+    // Around the run.
     {"ErrorLogCannotBeWrittenEither", "open@FDB\\UPLOADS.DAT:1:access-denied;open@Z32ERROR.LOG:1+:disk-full",
-     nullptr, kFailure, "", Through(Step::None)},
+     nullptr, kFailure, "", Untouched()},
 };
 
 class FaultTable : public ::testing::TestWithParam<Case> {};
@@ -418,109 +553,265 @@ TEST_P(FaultTable, LeavesExactlyWhatTheStepsBeforeTheFailureWrote) { RunCase(Get
 INSTANTIATE_TEST_SUITE_P(Upload, FaultTable, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------- busy files
+
+// Another program holding a file (a virus scanner, a backup, a node serving
+// the older copy) answers with a sharing or lock violation; the run waits it
+// out, pausing from 50 ms on, for up to 10 seconds. A hold that ends within
+// the wait leaves a run exactly as an unheld one; one that lasts takes the
+// error path after the wait, with nothing changed.
+struct BusyCase {
+    Case run;
+    bool throughout;  // the hold outlasts the wait
+};
+void PrintTo(const BusyCase& c, std::ostream* os) { *os << c.run.name; }
+
+const BusyCase kBusyCases[] = {
+    {{"RecordFileHeldOnce", "open@FDB\\UPLOADS.DAT:1:sharing-violation", nullptr, kSuccess, "", Whole()}, false},
+    {{"RecordFileHeldThreeTimes",
+      "open@FDB\\UPLOADS.DAT:1:sharing-violation;open@FDB\\UPLOADS.DAT:2:lock-violation;"
+      "open@FDB\\UPLOADS.DAT:3:sharing-violation",
+      nullptr, kSuccess, "", Whole()},
+     false},
+    {{"SourceHeldTwice", "open@IN\\NEWFILE.ZIP:1:sharing-violation;open@IN\\NEWFILE.ZIP:2:sharing-violation",
+      nullptr, kSuccess, "", Whole()},
+     false},
+    {{"TargetHeldOnce", "rename@FILES\\NEWFILE.ZIP:1:sharing-violation", nullptr, kSuccess, "", Whole()}, false},
+    {{"OlderCopyHeldOnce", "rename@.old:1:sharing-violation", kOlderCopyInPlace, kSuccess, "", Whole()}, false},
+    {{"RunLockHeldOnce", "lock@TRINDLE.LCK:1:lock-violation", nullptr, kSuccess, "", Whole()}, false},
+    {{"MovedSourceHeldOnce", "delete@IN\\NEWFILE.ZIP:1:sharing-violation", nullptr, kSuccess, "", Moved(Whole()),
+      kMoving},
+     false},
+    // Held past the wait: about 10 seconds each.
+    {{"RecordFileHeldThroughout", "open@FDB\\UPLOADS.DAT:1+:sharing-violation", nullptr, kFailure,
+      "modStartup Main", Untouched()},
+     true},
+    {{"SourceHeldThroughout", "open@IN\\NEWFILE.ZIP:1+:sharing-violation", nullptr, kFailure, "modStartup Main",
+      Untouched()},
+     true},
+    {{"TargetHeldThroughout", "rename@FILES\\NEWFILE.ZIP:1+:sharing-violation", nullptr, kFailure,
+      "modStartup Main", NothingButTheLock()},
+     true},
+};
+
+class BusyFiles : public ::testing::TestWithParam<BusyCase> {};
+
+TEST_P(BusyFiles, AreWaitedOut) {
+    const BusyCase& c = GetParam();
+    const Ran ran = RunCase(c.run);
+    if (c.throughout) {
+        EXPECT_GE(ran.seconds, 9.5) << "gave up before the wait ended";
+        EXPECT_LT(ran.seconds, 40) << "waited far past the wait";
+        // The line names the file the run waited for.
+        ASSERT_EQ(ran.log.size(), 1u);
+        const std::string file = Upper(std::string(c.run.faults).substr(std::string(c.run.faults).find('@') + 1));
+        const std::string held = file.substr(0, file.find(':'));
+        EXPECT_NE(Upper(ran.log[0]).find(held), std::string::npos) << ran.log[0];
+    } else {
+        EXPECT_LT(ran.seconds, 9.5) << "a short hold is waited for only as long as it lasts";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Upload, BusyFiles, ::testing::ValuesIn(kBusyCases),
+                         [](const auto& info) { return std::string(info.param.run.name); });
+
+// ---------------------------------------------------------------- leftovers
+
+// What a run leaves beside the target when even its clean-up fails is put
+// right by the next run that uploads into the directory: an older copy set
+// aside goes back to its empty name, or away when its name is taken; a copy
+// never put in place goes.
+struct LeftoverCase {
+    const char* name;
+    const char* faults;  // of the first run
+    const char* leftover;
+    const char* olderCopyAfter;  // FILES\NEWFILE.ZIP after the second run: "older" or "new"
+};
+void PrintTo(const LeftoverCase& c, std::ostream* os) { *os << c.name; }
+
+const LeftoverCase kLeftoverCases[] = {
+    {"OlderCopyLeftAsideIsPutBackByTheNextRun", "rename@FILES\\NEWFILE.ZIP:2+:access-denied", ".old", "older"},
+    {"OlderCopyLeftAfterTheEntryIsRemovedByTheNextRun", "delete@.old:1:io-error", ".old", "new"},
+    {"CopyLeftByAFailedRunIsRemovedByTheNextRun", "write@~trindle:1:disk-full;delete@.tmp:1+:io-error", ".tmp",
+     "older"},
+};
+
+class Leftovers : public ::testing::TestWithParam<LeftoverCase> {};
+
+TEST_P(Leftovers, AreClearedByTheNextRun) {
+    const LeftoverCase& c = GetParam();
+    bbs::Tree tree;
+    WriteTree(tree, kOlderCopyInPlace);
+    testfiles::WriteFile(tree.Path("IN\\OTHER.ZIP"), std::string("another upload"));
+    e2e::Run(tree.Path(), kArguments, {{"TRINDLE_FAULTS", c.faults}}, e2e::Program::Probe);
+    std::vector<std::string> own;
+    for (const auto& item : fs::directory_iterator(tree.Path("FILES")))
+        if (IsOwnFile(item.path().filename().string())) own.push_back(item.path().filename().string());
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0].substr(own[0].size() - 4), c.leftover) << own[0];
+
+    const e2e::RunResult r = e2e::Run(tree.Path(), "/FILE=IN\\OTHER.ZIP /DB=UPLOADS");
+    EXPECT_EQ(r.out, e2e::BannerText() + kSuccess + "\r\n");
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(tree.Path("FILES"))) names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{kName, "OTHER.ZIP"}));
+    const std::string upload = testfiles::ReadText(tree.Path("IN\\NEWFILE.ZIP"));
+    EXPECT_EQ(testfiles::ReadText(tree.Path("FILES\\NEWFILE.ZIP")),
+              std::string(c.olderCopyAfter) == "older" ? kOlderCopy : upload);
+}
+
+INSTANTIATE_TEST_SUITE_P(Upload, Leftovers, ::testing::ValuesIn(kLeftoverCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------- every failure point
 
-// What any one failure may leave: each step's work whole or not at all, and
-// done only when every step before it was (nothing is rolled back, and
-// nothing runs out of order), with one ending line and, for the error path,
-// a log line.
-void CheckAnyFailurePoint(const bbs::Tree& tree, const Before& before, const e2e::RunResult& r) {
+bool FaultFiredOn(const e2e::RunResult& r, std::initializer_list<const char*> rows) {
+    for (const char* row : rows)
+        if (r.err.find(std::string("fault: ") + row + " ") != std::string::npos) return true;
+    return false;
+}
+
+// What any one failure may leave, whatever the step it hits: one ending
+// line, and for the error path a log line; never an entry pointing at a
+// text or a file that is not there, never older entries marked without a
+// new current entry, never an existing file destroyed or torn, no step's
+// work without the steps before it, and no own file left beside the target
+// unless its removal itself failed, which the next run then puts right.
+void CheckAnyFailurePoint(const bbs::Tree& tree, const Before& before, const e2e::RunResult& r, bool moving) {
     const std::string banner = e2e::BannerText();
     ASSERT_EQ(r.out.rfind(banner, 0), 0u) << r.out;
     const std::string ending = r.out.substr(banner.size());
     ASSERT_GE(ending.size(), 2u);
     EXPECT_EQ(ending.find("\r\n"), ending.size() - 2) << "one ending line: " << ending;
+    const bool succeeded = ending == std::string(kSuccess) + "\r\n";
     const std::vector<std::string> log = LogLines(tree);
     if (ending == std::string(kFailure) + "\r\n" && r.err.find("Z32ERROR.LOG") == std::string::npos) {
         EXPECT_FALSE(log.empty()) << "the error path logs";
     }
 
     Files after = bbs::Snapshot(tree.Path());
-    for (const char* always : {"Z32ERROR.LOG", "SYSPATHS.BAK", "Z32DATA.DAT"}) after.erase(always);
-    auto take = [&](const std::string& name) {
-        Bytes bytes;
-        if (const auto found = after.find(name); found != after.end()) {
-            bytes = found->second;
-            after.erase(found);
-        }
+    after.erase("Z32ERROR.LOG");
+    const Files loaded = AfterLoad(before.files);
+    for (const char* always : {"SYSPATHS.BAK", "Z32DATA.DAT"}) {
+        EXPECT_TRUE(after[always] == before.Of(always) || after[always] == loaded.at(always)) << always;
+        after.erase(always);
+    }
+    auto take = [&](const std::string& name) -> std::optional<Bytes> {
+        const auto found = after.find(name);
+        if (found == after.end()) return std::nullopt;
+        Bytes bytes = found->second;
+        after.erase(found);
         return bytes;
     };
-    auto was = [&](const std::string& name) { return before.files.count(name) ? before.files.at(name) : Bytes{}; };
 
-    const Bytes oldRecords = was("FDB/UPLOADS.DAT"), records = take("FDB/UPLOADS.DAT");
-    const Bytes marked = WithMarks(oldRecords, kEvery);
+    std::vector<std::string> own;
+    Files ownFiles;
+    for (const auto& [name, bytes] : after)
+        if (IsOwnFile(name)) {
+            own.push_back(name);
+            ownFiles[name] = bytes;
+        }
+    if (!own.empty()) {
+        EXPECT_TRUE(FaultFiredOn(r, {"unlink", "lstat", "DeleteFileA", "close", "CloseHandle", "rename", "MoveFileExA"}))
+            << own.front() << " left, though its removal did not fail";
+    }
+    for (const std::string& name : own) after.erase(name);
+
+    const Bytes oldRecords = before.Of("FDB/UPLOADS.DAT"), records = take("FDB/UPLOADS.DAT").value_or(Bytes{});
+    const Bytes allMarked = WithMarks(oldRecords, 1000);
     const Bytes prefix = testfiles::Slice(records, 0, oldRecords.size());
-    EXPECT_TRUE(prefix == oldRecords || prefix == marked) << "older entries changed otherwise than marked";
     EXPECT_TRUE(records.size() == oldRecords.size() || records.size() == oldRecords.size() + kEntry)
         << "a torn entry: " << records.size();
     const bool stored = records.size() == oldRecords.size() + kEntry;
+    bool someMarked = false;
+    for (int n = 1; n <= 1000 && !someMarked; ++n) someMarked = prefix == WithMarks(oldRecords, n);
+    EXPECT_TRUE(prefix == oldRecords || someMarked) << "older entries changed otherwise than marked";
+    if (someMarked) EXPECT_TRUE(stored) << "older entries superseded without a new current entry";
     const Bytes entry = stored ? testfiles::Slice(records, oldRecords.size(), kEntry) : Bytes{};
+    if (stored) CheckNewEntry(entry, before, GetInt32(entry, 256) == 42);
 
-    const Bytes sequence = take("DATA/DBSEQ.DAT");
-    EXPECT_TRUE(sequence == was("DATA/DBSEQ.DAT") || GetInt32(sequence, 0) == 42);
-    const Bytes copy = take("FILES/NEWFILE.ZIP");
-    const bool copied = !copy.empty();
-    if (copied) {
-        EXPECT_EQ(copy, was("IN/NEWFILE.ZIP")) << "a torn copy";
-    }
-    const Bytes texts = take("FDB/UPLOADS.BIN");
-    EXPECT_TRUE(texts.empty() || texts == Bytes(kText.begin(), kText.end())) << "a torn text";
-    const bool described = !texts.empty();
-    const Bytes queue = take("DATA/SPOOL.NET");
-    const bool queued = !queue.empty();
-    if (queued) {
-        EXPECT_EQ(queue, bbs::Join({entry, Bytes(kText.begin(), kText.end())})) << "a torn or foreign queue entry";
-    }
-    const Bytes oldStats = was("DATA/STATKOBB.DAT"), stats = take("DATA/STATKOBB.DAT");
-    Bytes countedStats = oldStats;
-    testfiles::PutInt32(countedStats, 52, GetInt32(oldStats, 52) + 1);
-    testfiles::PutInt32(countedStats, 56, GetInt32(oldStats, 56) + 1);
-    EXPECT_TRUE(stats == oldStats || stats == countedStats) << "statistics changed otherwise than counted";
-    const bool counted = stats == countedStats;
-
+    const auto sequence = take("DATA/DBSEQ.DAT");
+    EXPECT_TRUE(sequence == before.Of("DATA/DBSEQ.DAT") || sequence == (Bytes{42, 0, 0, 0}));
+    const auto target = take("FILES/NEWFILE.ZIP");
+    const auto texts = take("FDB/UPLOADS.BIN");
     if (stored) {
-        EXPECT_EQ(prefix, marked) << "stored before the marking ended";
-        EXPECT_TRUE(copied) << "stored without the file";
+        EXPECT_EQ(target, before.Of("IN/NEWFILE.ZIP")) << "an entry without its file";
+        EXPECT_EQ(texts, Bytes(kText.begin(), kText.end())) << "an entry without its text";
+    } else {
+        // The older copy is in its place, or still set aside, whole.
+        bool aside = false;
+        for (const auto& [name, bytes] : ownFiles)
+            aside = aside || (name.substr(name.size() - 4) == ".old" && bytes == before.Of("FILES/NEWFILE.ZIP"));
+        EXPECT_TRUE(target == before.Of("FILES/NEWFILE.ZIP") || (!target && aside)) << "the older copy destroyed";
+        EXPECT_EQ(texts, std::nullopt) << "a text without its entry";
     }
-    if (described) EXPECT_TRUE(stored) << "a text without its entry";
-    if (queued) EXPECT_TRUE(described) << "queued before the text was stored";
-    if (counted) EXPECT_TRUE(queued) << "counted before it was queued";
-    if (ending == std::string(kSuccess) + "\r\n") EXPECT_TRUE(queued) << "success without the queue entry";
+    const auto source = take("IN/NEWFILE.ZIP");
+    if (!source) {
+        EXPECT_TRUE(moving && stored && succeeded) << "the source removed, but the upload is not complete";
+    } else {
+        EXPECT_EQ(*source, before.Of("IN/NEWFILE.ZIP")) << "the source changed";
+    }
+    const auto queue = take("DATA/SPOOL.NET");
+    if (queue) {
+        EXPECT_TRUE(stored && someMarked) << "queued before the entry was stored and marked";
+        EXPECT_EQ(*queue, bbs::Join({entry, Bytes(kText.begin(), kText.end())})) << "a torn or foreign queue entry";
+    }
+    const Bytes oldStats = before.Of("DATA/STATKOBB.DAT"), stats = take("DATA/STATKOBB.DAT").value_or(Bytes{});
+    EXPECT_TRUE(stats == oldStats || stats == Counted(oldStats)) << "statistics changed otherwise than counted";
+    if (stats == Counted(oldStats)) EXPECT_TRUE(queue) << "counted before it was queued";
+    if (succeeded) EXPECT_TRUE(queue) << "success without the queue entry";
+    const auto lock = take("DATA/TRINDLE.LCK");
+    EXPECT_TRUE(!lock || lock->empty()) << "the lock file holds bytes";
     for (const auto& [name, bytes] : after) {
         const auto then = before.files.find(name);
         EXPECT_TRUE(then != before.files.end() && then->second == bytes) << name << " changed unexpectedly";
+    }
+
+    // Whatever was left beside the target, the next run puts right.
+    if (!own.empty()) {
+        testfiles::WriteFile(tree.Path("IN\\OTHER.ZIP"), std::string("another upload"));
+        const e2e::RunResult next = e2e::Run(tree.Path(), "/FILE=IN\\OTHER.ZIP /DB=UPLOADS");
+        EXPECT_EQ(next.out, banner + kSuccess + "\r\n");
+        for (const auto& item : fs::directory_iterator(tree.Path("FILES")))
+            EXPECT_FALSE(IsOwnFile(item.path().filename().string())) << "still there after the next run";
+        EXPECT_EQ(testfiles::ReadFile(tree.Path("FILES\\NEWFILE.ZIP")),
+                  stored ? before.Of("IN/NEWFILE.ZIP") : before.Of("FILES/NEWFILE.ZIP"));
     }
 }
 
 struct Sweep {
     const char* name;
     const char* calls;  // the classes whose uses fail in turn
+    bool moving = false;
 };
 void PrintTo(const Sweep& c, std::ostream* os) { *os << c.name; }
 
 class EveryFailurePoint : public ::testing::TestWithParam<Sweep> {};
 
-// The upload with its Nth use of the class failing, for N = 1, 2, ... until
-// a run no longer meets the fault; that run must be a whole upload.
+// The upload over an older copy with its Nth use of the class failing, for
+// N = 1, 2, ... until a run no longer meets the fault; that run must be a
+// whole upload.
 TEST_P(EveryFailurePoint, LeavesOnlyWholeStepsInTheirOrder) {
     const Sweep& sweep = GetParam();
+    const char* arguments = sweep.moving ? kMoving : kArguments;
     int failurePoints = 0;
     for (int n = 1;; ++n) {
         ASSERT_LT(n, 400) << "the run never got past its faults";
         bbs::Tree tree;
-        WriteTree(tree, nullptr);
+        WriteTree(tree, kOlderCopyInPlace);
         const Before before = TakeBefore(tree);
         const std::string faults = std::string(sweep.calls) + ":" + std::to_string(n) + ":io-error";
-        const e2e::RunResult r =
-            e2e::Run(tree.Path(), kArguments, {{"TRINDLE_FAULTS", faults}}, e2e::Program::Probe);
+        const e2e::RunResult r = e2e::Run(tree.Path(), arguments, {{"TRINDLE_FAULTS", faults}}, e2e::Program::Probe);
         if (r.err.find("fault: ") == std::string::npos) {
             SCOPED_TRACE("no fault met at use " + std::to_string(n));
-            CheckEndingAndLog({"Whole", "", nullptr, kSuccess, "", Through(Step::Counted)}, r.out, LogLines(tree));
-            CheckLeftBehind(tree, before, Through(Step::Counted));
+            const Case whole{"Whole", "", nullptr, kSuccess, "", sweep.moving ? Moved(Whole()) : Whole()};
+            CheckEndingAndLog(whole, r.out, LogLines(tree));
+            CheckLeftBehind(tree, before, whole.left);
             break;
         }
         SCOPED_TRACE(faults + ", " + r.err);
-        CheckAnyFailurePoint(tree, before, r);
+        CheckAnyFailurePoint(tree, before, r, sweep.moving);
         ++failurePoints;
     }
     RecordProperty("failurePoints", failurePoints);
@@ -529,9 +820,11 @@ TEST_P(EveryFailurePoint, LeavesOnlyWholeStepsInTheirOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Upload, EveryFailurePoint,
                          ::testing::Values(Sweep{"Open", "open"}, Sweep{"Read", "read"}, Sweep{"Write", "write"},
-                                           Sweep{"Size", "size"}, Sweep{"Truncate", "truncate"},
-                                           Sweep{"Stat", "stat"}, Sweep{"List", "list"}, Sweep{"Copy", "copy"},
-                                           Sweep{"Delete", "delete"}, Sweep{"Chdir", "chdir"},
+                                           Sweep{"WriteWhenMoving", "write", true}, Sweep{"Size", "size"},
+                                           Sweep{"Truncate", "truncate"}, Sweep{"Stat", "stat"},
+                                           Sweep{"List", "list"}, Sweep{"Copy", "copy"},
+                                           Sweep{"Delete", "delete"}, Sweep{"DeleteWhenMoving", "delete", true},
+                                           Sweep{"Rename", "rename"}, Sweep{"Chdir", "chdir"},
                                            Sweep{"Lock", "lock"}, Sweep{"Close", "close"},
                                            Sweep{"Zone", "zone"}, Sweep{"Clock", "clock"},
                                            Sweep{"Resolve", "resolve"}),
@@ -587,7 +880,7 @@ TEST_P(SeamAgainstTheSystem, ARealFaultLeavesWhatItsSeamTwinLeaves) {
     if (e2e::UnderWine()) GTEST_SKIP() << "file permissions and size limits of the native system";
     const RealFault& real = GetParam();
     const Case& twin = CaseNamed(real.twin);
-    const std::vector<std::string> seamLog = RunCase(twin);
+    const std::vector<std::string> seamLog = RunCase(twin).log;
 
     bbs::Tree tree;
     WriteTree(tree, twin.arrange);
@@ -613,6 +906,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RealFault{"ReadOnlyRecordFile", "RecordFileCannotBeOpened",
                   [](const bbs::Tree& t) { MakeReadOnly(t.Path("FDB\\UPLOADS.DAT")); }, 0, true},
+        RealFault{"ReadOnlyDescriptionFile", "DescriptionFileCannotBeOpened",
+                  [](const bbs::Tree& t) { MakeReadOnly(t.Path("FDB\\UPLOADS.BIN")); }, 0, true},
+        RealFault{"ReadOnlyQueueFile", "QueueFileCannotBeOpened",
+                  [](const bbs::Tree& t) { MakeReadOnly(t.Path("DATA\\SPOOL.NET")); }, 0, true},
         // 3 blocks (1536 bytes) cut the entry's append, which crosses them,
         // and refuse every byte after; the other files stay small.
         RealFault{"FileSizeLimitCrossedByTheEntry", "DiskFullPartWayThroughTheEntry", nullptr, 3, false}),

@@ -204,20 +204,6 @@ const HostileCase kHostileCases[] = {
          EXPECT_TRUE(fs::is_empty(t.Path("FILES")));
          EXPECT_FALSE(testfiles::Exists(t.Path("DATA\\SPOOL.NET")));
      }},
-    // --- host files that are not files
-    {"RecordFileThatIsADirectory", [](const Tree& t) { fs::create_directory(t.Path("FDB\\UPLOADS.DAT")); },
-     "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS", kFailed,
-     [](const Tree& t, const Files& before) {
-         Files want = AfterLoad(before);
-         want["Z32ERROR.LOG"] = Read(t, "Z32ERROR.LOG");
-         EXPECT_EQ(bbs::Snapshot(t.Path()), want);  // not even a sequence number is taken
-     }},
-    {"QueueFileThatIsADirectory", [](const Tree& t) { fs::create_directory(t.Path("DATA\\SPOOL.NET")); },
-     "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS", kFailed,
-     [](const Tree& t, const Files& before) {
-         EXPECT_EQ(Read(t, "FDB\\UPLOADS.BIN").size(), 59u);  // stored, then not queued
-         EXPECT_EQ(Read(t, "DATA\\STATKOBB.DAT"), before.at("DATA/STATKOBB.DAT"));
-     }},
     // --- hostile arguments
     {"AUserNumberOf1e40", None, "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /FROM=1e40", kFailed,
      [](const Tree& t, const Files& before) {

@@ -1,11 +1,11 @@
-// The upload transaction as the BBS sees it afterwards: the new entry byte
-// by byte, the description and queue files, the counters, the copy, the
-// marking of older entries, and what each failing step leaves behind.
+// The upload as the BBS sees it afterwards: the new entry byte by byte, the
+// description and queue files, the counters, the copy, the marking of older
+// entries. What each failing step leaves behind is the fault table's
+// (fault_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
-#include <functional>
 #include <optional>
 #include <regex>
 
@@ -49,19 +49,6 @@ Bytes Stats(std::int32_t count1, std::int32_t count2) {
     PutInt32(stats, 52, count1);
     PutInt32(stats, 56, count2);
     return stats;
-}
-
-std::int32_t SeqNumber(const bbs::Tree& tree) {
-    return GetInt32(testfiles::ReadFile(tree.Path("DATA\\DBSEQ.DAT")), 0);
-}
-
-std::string OnlyLogLine(const bbs::Tree& tree) {
-    const std::vector<std::string> log = bbs::LogLines(tree.Path());
-    return log.size() == 1 ? log[0] : "(" + std::to_string(log.size()) + " log lines)";
-}
-
-bool IsMainFailure(const std::string& logLine) {
-    return logLine.rfind("Trindle v" + ProgramVersion + "  modStartup Main - ", 0) == 0;
 }
 
 // Every byte of a new entry; the two clock fields are checked on their own.
@@ -145,6 +132,7 @@ TEST(Upload, NewEntryAndEveryFileItTouches) {
     PutText(want["Z32DATA.DAT"], 246, 15, ProgramVersion);
     want["SYSPATHS.BAK"] = want["SYSPATHS.CFG"];
     want["FILES/NEWFILE.ZIP"] = kSource;
+    want["DATA/TRINDLE.LCK"] = Bytes{};  // the run lock's file, never removed
     EXPECT_EQ(bbs::Snapshot(tree.Path()), want);
 }
 
@@ -309,123 +297,5 @@ TEST_P(FileAlreadyInTheDatabaseDirectory, Stays) {
 
 INSTANTIATE_TEST_SUITE_P(Upload, FileAlreadyInTheDatabaseDirectory, ::testing::ValuesIn(kInPlaceCases),
                          tablecases::ByName{});
-
-// A copy that fails (here over a read-only file of the same name) stops the
-// upload before the entry is stored: older entries are marked and the
-// sequence number is taken, nothing else; a move keeps its source.
-const ArgumentsCase kFailedCopyCases[] = {
-    {"Copy", "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS"},
-    {"Move", "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /MOVE"},
-};
-
-class FailedCopy : public ::testing::TestWithParam<ArgumentsCase> {};
-
-TEST_P(FailedCopy, TakesTheErrorPath) {
-    const char* arguments = GetParam().arguments;
-    bbs::Tree tree;
-    bbs::WriteDefaultTree(tree);
-    const Bytes older = bbs::FileEntryRecord("NEWFILE.ZIP", 0, 0x01);
-    testfiles::WriteFile(tree.Path("FDB\\UPLOADS.DAT"), older);
-    testfiles::WriteFile(tree.Path("FILES\\NEWFILE.ZIP"), std::string("old copy"));
-    fs::permissions(tree.Path("FILES\\NEWFILE.ZIP"), fs::perms::owner_read | fs::perms::group_read |
-                                                         fs::perms::others_read);
-    const e2e::RunResult r = e2e::Run(tree.Path(), arguments);
-    EXPECT_EQ(r.out, BannerText() + kFailed) << arguments;
-    EXPECT_PRED1(IsMainFailure, OnlyLogLine(tree)) << arguments;
-    Bytes marked = older;
-    PutInt16(marked, 332, 1);
-    EXPECT_EQ(testfiles::ReadFile(tree.Path("FDB\\UPLOADS.DAT")), marked) << arguments;
-    EXPECT_EQ(SeqNumber(tree), 42) << arguments;
-    EXPECT_FALSE(testfiles::Exists(tree.Path("FDB\\UPLOADS.BIN"))) << arguments;
-    EXPECT_FALSE(testfiles::Exists(tree.Path("DATA\\SPOOL.NET"))) << arguments;
-    EXPECT_EQ(testfiles::ReadFile(tree.Path("DATA\\STATKOBB.DAT")), Stats(10, 20)) << arguments;
-    EXPECT_EQ(testfiles::ReadText(tree.Path("FILES\\NEWFILE.ZIP")), "old copy") << arguments;
-    EXPECT_EQ(testfiles::ReadFile(tree.Path("IN\\NEWFILE.ZIP")), kSource) << arguments;
-}
-
-INSTANTIATE_TEST_SUITE_P(Upload, FailedCopy, ::testing::ValuesIn(kFailedCopyCases), tablecases::ByName{});
-
-// A description that cannot be written would leave the entry pointing at
-// bytes someone else appends later: the upload stops before it is queued.
-TEST(Upload, UnwritableDescriptionFileTakesTheErrorPath) {
-    bbs::Tree tree;
-    bbs::WriteDefaultTree(tree);
-    testfiles::WriteFile(tree.Path("FDB\\UPLOADS.BIN"), std::string("0123456789"));
-    fs::permissions(tree.Path("FDB\\UPLOADS.BIN"), fs::perms::owner_read);
-    const e2e::RunResult r = e2e::Run(tree.Path(), "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS");
-    EXPECT_EQ(r.out, BannerText() + kFailed);
-    EXPECT_PRED1(IsMainFailure, OnlyLogLine(tree));
-    ASSERT_EQ(EntryCount(tree, "UPLOADS"), 1u);  // stored before the text: it stays
-    EXPECT_EQ(GetInt32(Entry(tree, "UPLOADS", 1), 478), 11);
-    EXPECT_EQ(testfiles::ReadText(tree.Path("FDB\\UPLOADS.BIN")), "0123456789");
-    EXPECT_FALSE(testfiles::Exists(tree.Path("DATA\\SPOOL.NET")));
-    EXPECT_EQ(testfiles::ReadFile(tree.Path("DATA\\STATKOBB.DAT")), Stats(10, 20));
-    EXPECT_EQ(testfiles::ReadFile(tree.Path("FILES\\NEWFILE.ZIP")), kSource);
-}
-
-// The two counters: advanced in statistics that could be read, started at 1
-// in a new file, never replaced with zeros, and an overflow stops the run
-// after the entry is stored and queued.
-struct StatisticsCase {
-    const char* name;
-    std::function<void(const bbs::Tree&)> setup;
-    std::string out;
-    std::function<void(const bbs::Tree&)> check;
-};
-
-const StatisticsCase kStatisticsCases[] = {
-    {"Missing", [](const bbs::Tree& t) { fs::remove(t.Path("DATA\\STATKOBB.DAT")); }, kUploaded,
-     [](const bbs::Tree& t) {
-         Bytes fresh(88, 0);
-         PutInt32(fresh, 52, 1);
-         PutInt32(fresh, 56, 1);
-         EXPECT_EQ(testfiles::ReadFile(t.Path("DATA\\STATKOBB.DAT")), fresh);
-         EXPECT_TRUE(bbs::LogLines(t.Path()).empty());
-     }},
-    {"Unreadable",
-     [](const bbs::Tree& t) {
-         fs::remove(t.Path("DATA\\STATKOBB.DAT"));
-         fs::create_directory(t.Path("DATA\\STATKOBB.DAT"));
-     },
-     kUploaded,
-     [](const bbs::Tree& t) {
-         // The read failed and is logged; no write was tried.
-         EXPECT_TRUE(fs::is_directory(t.Path("DATA\\STATKOBB.DAT")));
-         const std::vector<std::string> log = bbs::LogLines(t.Path());
-         ASSERT_EQ(log.size(), 1u);
-         EXPECT_EQ(log[0].rfind("Trindle v" + ProgramVersion + "  modZolt GetStatKobbDat - ", 0), 0u) << log[0];
-     }},
-    {"FirstCounterFull", [](const bbs::Tree& t) { testfiles::WriteFile(t.Path("DATA\\STATKOBB.DAT"), Stats(2147483647, 20)); },
-     kFailed,
-     [](const bbs::Tree& t) {
-         EXPECT_EQ(testfiles::ReadFile(t.Path("DATA\\STATKOBB.DAT")), Stats(2147483647, 20));
-         EXPECT_PRED1(IsMainFailure, OnlyLogLine(t));
-     }},
-    {"SecondCounterFull", [](const bbs::Tree& t) { testfiles::WriteFile(t.Path("DATA\\STATKOBB.DAT"), Stats(10, 2147483647)); },
-     kFailed,
-     [](const bbs::Tree& t) {
-         EXPECT_EQ(testfiles::ReadFile(t.Path("DATA\\STATKOBB.DAT")), Stats(10, 2147483647));
-         EXPECT_PRED1(IsMainFailure, OnlyLogLine(t));
-     }},
-};
-
-class Statistics : public ::testing::TestWithParam<StatisticsCase> {};
-
-TEST_P(Statistics, AreCountedOnlyWhenReadable) {
-    const StatisticsCase& c = GetParam();
-    bbs::Tree tree;
-    bbs::WriteDefaultTree(tree);
-    c.setup(tree);
-    const e2e::RunResult r = e2e::Run(tree.Path(), "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS");
-    EXPECT_EQ(r.out, BannerText() + c.out);
-    // Stored and queued in every case: the counters come last.
-    ASSERT_EQ(EntryCount(tree, "UPLOADS"), 1u);
-    const Bytes entry = Entry(tree, "UPLOADS", 1);
-    EXPECT_EQ(testfiles::ReadFile(tree.Path("DATA\\SPOOL.NET")),
-              bbs::Join({entry, Bin("NO DESCRIPTION [TRINDLE]" + kPostedBy)}));
-    c.check(tree);
-}
-
-INSTANTIATE_TEST_SUITE_P(Upload, Statistics, ::testing::ValuesIn(kStatisticsCases), tablecases::ByName{});
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -225,11 +226,20 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_NE(testfiles::Exists(d.path() / "GONE.DAT"), outcome.ok);
                       return outcome;
                   }},
+        ClassCase{"Rename", "rename", false,
+                  [](const testfiles::TempDir& d) {
+                      testfiles::WriteFile(d.path() / "FROM.DAT", std::string("from"));
+                      const Outcome outcome = Result(plat::RenameReplacing(d / "FROM.DAT", d / "B.DAT"));
+                      EXPECT_NE(testfiles::Exists(d.path() / "FROM.DAT"), outcome.ok);
+                      EXPECT_EQ(testfiles::ReadText(d.path() / "B.DAT"), outcome.ok ? "from" : "bbbbbbbbbb");
+                      testfiles::WriteFile(d.path() / "B.DAT", std::string("bbbbbbbbbb"));
+                      return outcome;
+                  }},
         ClassCase{"Chdir", "chdir", false,
                   [](const testfiles::TempDir&) { return Result(plat::ChangeDirectory(".")); }},
         ClassCase{"Lock", "lock", true,
                   [](const testfiles::TempDir& d) {
-                      plat::RunLock lock = plat::AcquireRunLock(d.text(), 0);
+                      plat::RunLock lock = plat::AcquireRunLock(d / "TRINDLE.LCK", 0);
                       const Outcome outcome = Result(lock.held);
                       plat::ReleaseRunLock(lock);
                       return outcome;
@@ -390,6 +400,99 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"NegativeNumber", "write:-1:io-error", false, {}},
         TextCase{"NoFault", "write:1", false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- busy files
+
+// Another program's hold (a sharing or lock violation) on an open, a rename
+// or a delete is waited out: the call tries again, pausing from 50 ms on,
+// and succeeds once the hold ends; a hold that outlasts the wait
+// (kBusyWaitMs) fails the call with the busy error. Any other failure fails
+// at once.
+struct BusyCase {
+    const char* name;
+    const char* op;
+    std::function<bool(const testfiles::TempDir&)> run;
+};
+void PrintTo(const BusyCase& c, std::ostream* os) { *os << c.name; }
+
+const BusyCase kBusyCases[] = {
+    {"Open", "open",
+     [](const testfiles::TempDir& d) {
+         const plat::Handle h = plat::OpenFile(d / "A.DAT", plat::OpenMode::ReadWrite);
+         if (h == plat::kInvalidHandle) return false;
+         plat::CloseHandle(h);
+         return true;
+     }},
+    {"Rename", "rename",
+     [](const testfiles::TempDir& d) {
+         if (!testfiles::Exists(d.path() / "FROM.DAT")) testfiles::WriteFile(d.path() / "FROM.DAT", std::string("x"));
+         return plat::RenameReplacing(d / "FROM.DAT", d / "B.DAT");
+     }},
+    {"Delete", "delete",
+     [](const testfiles::TempDir& d) {
+         if (!testfiles::Exists(d.path() / "GONE.DAT")) testfiles::WriteFile(d.path() / "GONE.DAT", std::string("x"));
+         return plat::RemoveFile(d / "GONE.DAT");
+     }},
+};
+
+class BusyCalls : public FaultSeam, public ::testing::WithParamInterface<BusyCase> {
+protected:
+    static double SecondsOf(const std::function<void()>& work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+};
+
+TEST_P(BusyCalls, WaitOutAHoldThatEnds) {
+    const BusyCase& c = GetParam();
+    // Busy three times, by either kind of hold, then free.
+    const plat::seam::FaultId a = plat::seam::Install(Spec({c.op}, 1, Fault::SharingViolation));
+    const plat::seam::FaultId b = plat::seam::Install(Spec({c.op}, 2, Fault::LockViolation));
+    const plat::seam::FaultId third = plat::seam::Install(Spec({c.op}, 3, Fault::SharingViolation));
+    bool ok = false;
+    const double seconds = SecondsOf([&] { ok = c.run(dir); });
+    EXPECT_TRUE(ok) << plat::LastErrorText();
+    EXPECT_EQ(plat::seam::Hits(a) + plat::seam::Hits(b) + plat::seam::Hits(third), 3u);
+    EXPECT_EQ(plat::seam::Uses(third), 4u) << "tried once more after the third hold";
+    // Pauses of 50, 75 and 112 ms: the wait follows the hold, no longer.
+    EXPECT_GE(seconds, 0.2);
+    EXPECT_LT(seconds, 3.0);
+}
+
+TEST_P(BusyCalls, FailAtOnceForAnythingElse) {
+    const BusyCase& c = GetParam();
+    const plat::seam::FaultId id = plat::seam::Install(Spec({c.op}, 1, Fault::AccessDenied, "", true));
+    bool ok = true;
+    const double seconds = SecondsOf([&] { ok = c.run(dir); });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(plat::seam::LastErrorCode(), kAccessDeniedCode);
+    EXPECT_EQ(plat::seam::Uses(id), 1u) << "never tried again";
+    EXPECT_LT(seconds, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seam, BusyCalls, ::testing::ValuesIn(kBusyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A hold that outlasts the wait: one call of each kind would cost the whole
+// wait, so one stands for them all.
+TEST_F(FaultSeam, AHoldPastTheWaitFailsWithTheBusyError) {
+    const plat::seam::FaultId id = plat::seam::Install(Spec({"open"}, 1, Fault::SharingViolation, "A.DAT", true));
+    const auto start = std::chrono::steady_clock::now();
+    const plat::Handle h = plat::OpenFile(dir / "A.DAT", plat::OpenMode::Read);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(h, plat::kInvalidHandle);
+    EXPECT_EQ(plat::seam::LastErrorCode(), kSharingCode);
+    EXPECT_GE(seconds, plat::kBusyWaitMs / 1000.0 - 0.1);
+    EXPECT_LT(seconds, plat::kBusyWaitMs / 1000.0 + 3.0);
+    // Pauses grow from 50 ms by half each time, to at most a second: about
+    // twenty tries in ten seconds, not hundreds.
+    EXPECT_GE(plat::seam::Uses(id), 10u);
+    EXPECT_LE(plat::seam::Uses(id), 30u);
+    plat::seam::ClearAll();
+    const plat::Handle free = Open("A.DAT", plat::OpenMode::Read);
+    plat::CloseHandle(free);
+}
 
 // ---------------------------------------------------------------- a loop
 

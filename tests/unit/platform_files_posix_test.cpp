@@ -258,4 +258,70 @@ TEST(PlatformFilesPosix, ReadOnlyIsTheOwnerWriteBit) {
     EXPECT_EQ(st.st_mode & 07777, 0750u);
 }
 
+// What is no regular file never opens: a FIFO would wait for a writer (or
+// hand a reader whatever a writer sends, without end), a device such as
+// /dev/zero never ends. Each is refused at once, in every mode.
+TEST(PlatformFilesPosix, OpenFileRefusesFifosAndDevices) {
+    testfiles::TempDir dir;
+    ASSERT_EQ(mkfifo((dir.path() / "PIPE").c_str(), 0644), 0);
+    for (const plat::OpenMode mode : {plat::OpenMode::Read, plat::OpenMode::ReadWrite, plat::OpenMode::Write,
+                                      plat::OpenMode::Truncate}) {
+        EXPECT_EQ(plat::OpenFile(dir / "PIPE", mode), plat::kInvalidHandle) << "a FIFO";
+        EXPECT_EQ(plat::OpenFile("\\dev\\zero", mode), plat::kInvalidHandle) << "/dev/zero";
+        EXPECT_EQ(plat::OpenFile("\\dev\\null", mode), plat::kInvalidHandle) << "/dev/null";
+    }
+    EXPECT_TRUE(fs::is_fifo(dir.path() / "PIPE")) << "still a FIFO, never replaced or truncated";
+    // A regular file behind a symlink is a regular file.
+    testfiles::WriteFile(dir.path() / "REAL.DAT", "real");
+    fs::create_symlink(dir.path() / "REAL.DAT", dir.path() / "LINK.DAT");
+    EXPECT_EQ(Contents(dir / "LINK.DAT"), "real");
+    fs::create_symlink(dir.path() / "PIPE", dir.path() / "PIPELINK");
+    EXPECT_EQ(plat::OpenFile(dir / "PIPELINK", plat::OpenMode::Read), plat::kInvalidHandle) << "a link to a FIFO";
+}
+
+// A new name is never a link someone left there: CreateNew refuses a
+// symlink, even one pointing nowhere, and never creates its target.
+TEST(PlatformFilesPosix, CreateNewRefusesALink) {
+    testfiles::TempDir dir, elsewhere;
+    fs::create_symlink(elsewhere.path() / "CREATED.DAT", dir.path() / "DANGLING.TMP");
+    EXPECT_EQ(plat::OpenFile(dir / "DANGLING.TMP", plat::OpenMode::CreateNew), plat::kInvalidHandle);
+    EXPECT_FALSE(testfiles::Exists(elsewhere.path() / "CREATED.DAT"));
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "DANGLING.TMP"));
+}
+
+// A rename over a symlink replaces the link, never the file it points to;
+// a FIFO or a hard link of another file at the name is replaced the same
+// way, and the other file keeps every byte.
+TEST(PlatformFilesPosix, RenameReplacingReplacesLinksNotTheirTargets) {
+    testfiles::TempDir dir, elsewhere;
+    testfiles::WriteFile(elsewhere.path() / "USERFILE.DAT", "the users");
+    fs::create_symlink(elsewhere.path() / "USERFILE.DAT", dir.path() / "SYMLINK.ZIP");
+    fs::create_hard_link(elsewhere.path() / "USERFILE.DAT", dir.path() / "HARDLINK.ZIP");
+    ASSERT_EQ(mkfifo((dir.path() / "FIFO.ZIP").c_str(), 0644), 0);
+    for (const char* name : {"SYMLINK.ZIP", "HARDLINK.ZIP", "FIFO.ZIP"}) {
+        SCOPED_TRACE(name);
+        testfiles::WriteFile(dir.path() / "COPY.TMP", "the upload");
+        EXPECT_TRUE(plat::RenameReplacing(dir / "COPY.TMP", dir / name)) << plat::LastErrorText();
+        EXPECT_FALSE(fs::is_symlink(dir.path() / name));
+        EXPECT_TRUE(fs::is_regular_file(dir.path() / name));
+        EXPECT_EQ(testfiles::ReadText(dir.path() / name), "the upload");
+        EXPECT_EQ(testfiles::ReadText(elsewhere.path() / "USERFILE.DAT"), "the users");
+    }
+    EXPECT_EQ(fs::hard_link_count(elsewhere.path() / "USERFILE.DAT"), 1u);
+}
+
+// Removing a name never touches the bytes: a hard link keeps them whole,
+// and a symlink's target stays.
+TEST(PlatformFilesPosix, RemoveFileRemovesOnlyTheName) {
+    testfiles::TempDir dir;
+    testfiles::WriteFile(dir.path() / "USERFILE.DAT", "the users");
+    fs::create_hard_link(dir.path() / "USERFILE.DAT", dir.path() / "HARD.ZIP");
+    fs::create_symlink(dir.path() / "USERFILE.DAT", dir.path() / "SOFT.ZIP");
+    EXPECT_TRUE(plat::RemoveFile(dir / "HARD.ZIP"));
+    EXPECT_TRUE(plat::RemoveFile(dir / "SOFT.ZIP"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "HARD.ZIP")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "SOFT.ZIP")));
+    EXPECT_EQ(testfiles::ReadText(dir.path() / "USERFILE.DAT"), "the users");
+}
+
 #endif  // !_WIN32

@@ -1,6 +1,7 @@
 // The file calls of the platform layer, as both backends must answer them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -189,6 +190,161 @@ TEST(PlatformFiles, DeleteFile) {
     EXPECT_FALSE(plat::RemoveFile(dir / "X.DAT"));
     EXPECT_FALSE(plat::RemoveFile(dir / "D"));
     EXPECT_TRUE(testfiles::Exists(dir.path() / "D"));
+}
+
+// The name of a file opened anew: never one that is there already, so that
+// two runs never share the copy they prepare.
+TEST(PlatformFiles, CreateNewTakesOnlyAFreeName) {
+    testfiles::TempDir dir;
+    const plat::Handle h = plat::OpenFile(dir / "NEW.TMP", plat::OpenMode::CreateNew);
+    ASSERT_NE(h, plat::kInvalidHandle);
+    EXPECT_TRUE(plat::WriteAt(h, 0, "new", 3));
+    EXPECT_EQ(ReadAll(h, 0, 3), "new") << "open for reading as well";
+    EXPECT_EQ(plat::OpenFile(dir / "NEW.TMP", plat::OpenMode::CreateNew), plat::kInvalidHandle) << "while open";
+    plat::CloseHandle(h);
+    EXPECT_EQ(plat::OpenFile(dir / "NEW.TMP", plat::OpenMode::CreateNew), plat::kInvalidHandle) << "once there";
+    EXPECT_EQ(plat::OpenFile(dir / "new.tmp", plat::OpenMode::CreateNew), plat::kInvalidHandle) << "in another case";
+    EXPECT_EQ(testfiles::ReadText(dir.path() / "NEW.TMP"), "new");
+    fs::create_directory(dir.path() / "D");
+    EXPECT_EQ(plat::OpenFile(dir / "D", plat::OpenMode::CreateNew), plat::kInvalidHandle) << "a directory";
+}
+
+// A rename replaces the name: whatever had it is gone, the renamed file
+// keeps its bytes, and nothing is ever written through the old name.
+TEST(PlatformFiles, RenameReplacingReplacesTheName) {
+    testfiles::TempDir dir;
+    testfiles::WriteFile(dir.path() / "COPY.TMP", "the upload");
+    testfiles::WriteFile(dir.path() / "FILE.ZIP", "an older copy");
+    const plat::Handle reader = plat::OpenFile(dir / "FILE.ZIP", plat::OpenMode::Read);
+    ASSERT_NE(reader, plat::kInvalidHandle);
+#ifdef _WIN32
+    // Windows replaces no file that is open without delete sharing, as
+    // every open here is: both files stay as they were.
+    EXPECT_FALSE(plat::RenameReplacing(dir / "COPY.TMP", dir / "FILE.ZIP"));
+    EXPECT_EQ(testfiles::ReadText(dir.path() / "COPY.TMP"), "the upload");
+    EXPECT_EQ(testfiles::ReadText(dir.path() / "FILE.ZIP"), "an older copy");
+    plat::CloseHandle(reader);
+    EXPECT_TRUE(plat::RenameReplacing(dir / "COPY.TMP", dir / "FILE.ZIP")) << plat::LastErrorText();
+#else
+    EXPECT_TRUE(plat::RenameReplacing(dir / "COPY.TMP", dir / "FILE.ZIP")) << plat::LastErrorText();
+    // A reader of the older copy reads it to the end, untouched.
+    EXPECT_EQ(ReadAll(reader, 0, 20), "an older copy");
+    plat::CloseHandle(reader);
+#endif
+    EXPECT_FALSE(testfiles::Exists(dir.path() / "COPY.TMP"));
+    EXPECT_EQ(testfiles::ReadText(dir.path() / "FILE.ZIP"), "the upload");
+
+    // To a free name, and back.
+    EXPECT_TRUE(plat::RenameReplacing(dir / "FILE.ZIP", dir / "FILE.OLD"));
+    EXPECT_TRUE(plat::RenameReplacing(dir / "FILE.OLD", dir / "FILE.ZIP"));
+    EXPECT_EQ(testfiles::ReadText(dir.path() / "FILE.ZIP"), "the upload");
+
+    // A read-only file of the name is replaced too: the attribute guards
+    // its bytes, and the file that takes the name has its own.
+    testfiles::WriteFile(dir.path() / "COPY.TMP", "newer");
+    fs::permissions(dir.path() / "FILE.ZIP", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    EXPECT_TRUE(plat::RenameReplacing(dir / "COPY.TMP", dir / "FILE.ZIP")) << plat::LastErrorText();
+    EXPECT_EQ(testfiles::ReadText(dir.path() / "FILE.ZIP"), "newer");
+
+    // Nothing to rename, or a directory in the way: no change.
+    EXPECT_FALSE(plat::RenameReplacing(dir / "MISSING.TMP", dir / "FILE.ZIP"));
+    EXPECT_EQ(testfiles::ReadText(dir.path() / "FILE.ZIP"), "newer");
+    fs::create_directory(dir.path() / "D");
+    testfiles::WriteFile(dir.path() / "COPY.TMP", "into a directory?");
+    EXPECT_FALSE(plat::RenameReplacing(dir / "COPY.TMP", dir / "D"));
+    EXPECT_TRUE(fs::is_empty(dir.path() / "D"));
+    EXPECT_EQ(testfiles::ReadText(dir.path() / "COPY.TMP"), "into a directory?");
+}
+
+struct ListingCase {
+    const char* name;
+    std::string pattern;
+    bool ok;
+    std::vector<std::string> names;
+};
+
+const ListingCase kListingCases[] = {
+    {"OwnFilesOfEveryTarget", "*.~trindle-*", true,
+     {"A.ZIP.~trindle-12-3.tmp", "B.ZIP.~trindle-7-9.old", "a.zip.~trindle-1-2.tmp"}},
+    {"InByteOrder", "?.ZIP*", true,
+     {"A.ZIP", "A.ZIP.~trindle-12-3.tmp", "B.ZIP", "B.ZIP.~trindle-7-9.old", "a.zip.~trindle-1-2.tmp"}},
+    {"DirectoriesNeverMatch", "D*", true, {}},
+    {"NothingMatches", "*.ARJ", true, {}},
+    {"MissingDirectory", "NOWHERE\\*", false, {}},
+};
+
+class ListMatchingNamesTable : public ::testing::TestWithParam<ListingCase> {};
+
+TEST_P(ListMatchingNamesTable, Answers) {
+    const ListingCase& c = GetParam();
+    testfiles::TempDir dir;
+    for (const char* name : {"B.ZIP", "A.ZIP", "B.ZIP.~trindle-7-9.old", "A.ZIP.~trindle-12-3.tmp"})
+        testfiles::WriteFile(dir.path() / name, std::string("x"));
+#ifndef _WIN32
+    testfiles::WriteFile(dir.path() / "a.zip.~trindle-1-2.tmp", std::string("x"));
+#endif
+    fs::create_directory(dir.path() / "D.~trindle-0-0.tmp");
+    fs::create_directory(dir.path() / "DIR");
+    std::vector<std::string> names = {"stale"};
+    EXPECT_EQ(plat::ListMatchingNames(dir / c.pattern, names), c.ok) << c.pattern;
+    std::vector<std::string> want = c.names;
+#ifdef _WIN32
+    want.erase(std::remove(want.begin(), want.end(), "a.zip.~trindle-1-2.tmp"), want.end());
+#endif
+    if (c.ok) {
+        EXPECT_EQ(names, want) << c.pattern;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PlatformFiles, ListMatchingNamesTable, ::testing::ValuesIn(kListingCases),
+                         tablecases::ByName{});
+
+// The lock of an open file: one open holds it, a second open of the same
+// file (here, in the same process) is refused it at once, and closing the
+// holder frees it. A lock of another file is another lock.
+TEST(PlatformFiles, TryLockExclusiveHoldsAgainstEveryOtherOpen) {
+    testfiles::TempDir dir;
+    testfiles::WriteFile(dir.path() / "COPY.TMP", "copy");
+    testfiles::WriteFile(dir.path() / "OTHER.TMP", "other");
+    const plat::Handle holder = plat::OpenFile(dir / "COPY.TMP", plat::OpenMode::ReadWrite);
+    const plat::Handle second = plat::OpenFile(dir / "COPY.TMP", plat::OpenMode::ReadWrite);
+    const plat::Handle other = plat::OpenFile(dir / "OTHER.TMP", plat::OpenMode::ReadWrite);
+    ASSERT_NE(holder, plat::kInvalidHandle);
+    ASSERT_NE(second, plat::kInvalidHandle);
+    ASSERT_NE(other, plat::kInvalidHandle);
+
+    EXPECT_TRUE(plat::TryLockExclusive(holder));
+    EXPECT_FALSE(plat::TryLockExclusive(second));
+    EXPECT_TRUE(plat::LockIsHeldElsewhere()) << plat::LastErrorText();
+    EXPECT_TRUE(plat::TryLockExclusive(other));
+
+    plat::CloseHandle(holder);
+    EXPECT_TRUE(plat::TryLockExclusive(second)) << plat::LastErrorText();
+    const plat::Handle third = plat::OpenFile(dir / "copy.tmp", plat::OpenMode::Read);
+    ASSERT_NE(third, plat::kInvalidHandle);
+    EXPECT_FALSE(plat::TryLockExclusive(third)) << "the same file by another name";
+    plat::CloseHandle(third);
+    plat::CloseHandle(second);
+    plat::CloseHandle(other);
+}
+
+// Only a regular file on a disk opens, for reading or for writing: nothing
+// ever waits on a device or reads one without end.
+TEST(PlatformFiles, OpenFileRefusesWhatIsNoFile) {
+    testfiles::TempDir dir;
+    for (const plat::OpenMode mode : {plat::OpenMode::Read, plat::OpenMode::ReadWrite, plat::OpenMode::Write}) {
+        EXPECT_EQ(plat::OpenFile(dir.text(), mode), plat::kInvalidHandle) << "a directory";
+        EXPECT_FALSE(plat::LastErrorText().empty());
+    }
+#ifdef _WIN32
+    for (const char* device : {"NUL", "nul", "\\\\.\\NUL"}) {
+        EXPECT_EQ(plat::OpenFile(device, plat::OpenMode::Read), plat::kInvalidHandle) << device;
+        EXPECT_EQ(plat::OpenFile(device, plat::OpenMode::Write), plat::kInvalidHandle) << device;
+    }
+    // A device name is a device in every directory.
+    EXPECT_EQ(plat::OpenFile(dir / "NUL", plat::OpenMode::Read), plat::kInvalidHandle);
+#endif
 }
 
 struct DriveCase {

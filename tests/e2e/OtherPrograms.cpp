@@ -1,0 +1,246 @@
+#include "OtherPrograms.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string WindowsPath(const fs::path& unixPath) {
+    std::string s = "Z:" + fs::absolute(unixPath).string();
+    for (char& c : s)
+        if (c == '/') c = '\\';
+    return s;
+}
+
+// Wine and its wineserver as scripts/wine-env names them: the one place
+// their paths are set.
+struct WinePrograms {
+    std::string wine, wineserver;
+};
+
+const WinePrograms& Wine() {
+    static const WinePrograms programs = [] {
+        const fs::path env = fs::path(Env("TRINDLE_WINE_RUN")).parent_path() / "wine-env";
+        const std::string command = ". '" + env.string() + "' && printf '%s\\n%s\\n' \"$TRINDLE_WINE\" \"$TRINDLE_WINESERVER\"";
+        WinePrograms p;
+        if (FILE* out = popen(command.c_str(), "r")) {
+            char line[4096];
+            if (std::fgets(line, sizeof line, out)) p.wine = line;
+            if (std::fgets(line, sizeof line, out)) p.wineserver = line;
+            pclose(out);
+        }
+        for (std::string* s : {&p.wine, &p.wineserver})
+            while (!s->empty() && s->back() == '\n') s->pop_back();
+        if (p.wine.empty() || p.wineserver.empty()) throw std::runtime_error("scripts/wine-env names no Wine");
+        return p;
+    }();
+    return programs;
+}
+
+// Starts `argv` with `environment` added, its output and error going to
+// files and its input from /dev/null; the process number, or -1. The tests
+// start holders from several threads at once, so everything the child needs
+// is made before the fork and the child only redirects and starts.
+pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
+            const fs::path& out, const fs::path& err) {
+    std::vector<std::string> words = argv;
+    std::vector<char*> args;
+    for (std::string& w : words) args.push_back(w.data());
+    args.push_back(nullptr);
+    std::vector<std::string> variables;
+    for (char** v = environ; *v; ++v) {
+        const std::string variable = *v;
+        if (!environment.count(variable.substr(0, variable.find('=')))) variables.push_back(variable);
+    }
+    for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    const std::string outPath = out.string(), errPath = err.string();
+
+    const pid_t child = fork();
+    if (child == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        const int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
+        execve(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    return child;
+}
+
+std::map<std::string, std::string> WineEnvironment(const std::string& prefix) {
+    std::map<std::string, std::string> environment{{"WINEDEBUG", "-all"}};
+    if (!prefix.empty()) environment["WINEPREFIX"] = prefix;
+    return environment;
+}
+
+}  // namespace
+
+bool HoldFileKnown() { return !Env("TRINDLE_HOLDFILE").empty(); }
+
+namespace {
+
+Hold StartHoldOnce(const fs::path& file, int milliseconds, HoldKind kind, const std::string& winePrefix) {
+    Hold hold;
+    hold.io = std::make_unique<testfiles::TempDir>();
+    const fs::path out = hold.io->path() / "out";
+    // Straight to a file, not through scripts/wine-run, which hands the
+    // output over only at the end.
+    hold.pid = Spawn({Wine().wine, WindowsPath(Env("TRINDLE_HOLDFILE")), WindowsPath(file),
+                      std::to_string(milliseconds), kind == HoldKind::Share ? "share" : "lock",
+                      WindowsPath(hold.io->path() / "release")},
+                     WineEnvironment(winePrefix), out, hold.io->path() / "err");
+    if (hold.pid < 0) {
+        hold.failure = "holdfile could not be started";
+        return hold;
+    }
+    const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(120);
+    for (;;) {
+        const std::string said = testfiles::ReadText(out);
+        if (said.rfind("held\n", 0) == 0) {
+            hold.heldAt = Clock::now();
+            return hold;
+        }
+        int status = 0;
+        if (waitpid(hold.pid, &status, WNOHANG) == hold.pid) {
+            hold.pid = -1;
+            hold.failure = "holdfile ended without a hold (status " +
+                           std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + "): \"" +
+                           testfiles::ReadText(out) + "\" " + testfiles::ReadText(hold.io->path() / "err");
+            hold.neverStarted = testfiles::ReadText(out).empty();
+            return hold;
+        }
+        if (Clock::now() > giveUp) {
+            hold.failure = "holdfile took no hold within 120 s";
+            return hold;  // the destructor waits for it
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+}  // namespace
+
+// Now and then a Wine start fails before the program runs (see Harness.cpp):
+// holdfile is then started again, at most twice.
+Hold StartHold(const fs::path& file, int milliseconds, HoldKind kind, const std::string& winePrefix) {
+    Hold hold = StartHoldOnce(file, milliseconds, kind, winePrefix);
+    for (int again = 0; again < 2 && hold.neverStarted; ++again) {
+        std::fprintf(stderr, "note: a Wine start failed (%s); started again\n", hold.failure.c_str());
+        hold = StartHoldOnce(file, milliseconds, kind, winePrefix);
+    }
+    return hold;
+}
+
+bool EndHold(Hold& hold) {
+    if (hold.pid < 0) return hold.failure.empty();
+    int status = 0;
+    const bool ended = waitpid(hold.pid, &status, 0) == hold.pid;
+    hold.pid = -1;
+    const std::string said = testfiles::ReadText(hold.io->path() / "out");
+    if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || said != "held\nreleased\n") {
+        if (hold.failure.empty()) hold.failure = "holdfile did not end as it should: \"" + said + "\"";
+        return false;
+    }
+    return true;
+}
+
+bool ReleaseHold(Hold& hold) {
+    if (hold.io) testfiles::WriteFile(hold.io->path() / "release", std::string());
+    return EndHold(hold);
+}
+
+Hold& Hold::operator=(Hold&& other) noexcept {
+    if (this == &other) return *this;
+    if (pid >= 0) EndHold(*this);
+    pid = other.pid;
+    other.pid = -1;
+    io = std::move(other.io);
+    heldAt = other.heldAt;
+    failure = std::move(other.failure);
+    neverStarted = other.neverStarted;
+    return *this;
+}
+
+Hold::~Hold() {
+    if (pid >= 0) EndHold(*this);
+}
+
+namespace {
+
+// The prefix directory and its wineserver, started in the foreground by
+// this program so that it is ended by its own process number. It stays
+// while the test program runs (a server started on demand would end a few
+// seconds after each run and cost seconds to start again), and ends by
+// itself 30 s after its last client should this program die first.
+struct SecondPrefix {
+    std::unique_ptr<testfiles::TempDir> dir;
+    pid_t server = -1;
+    std::string path, why;
+
+    SecondPrefix() {
+        try {
+            dir = std::make_unique<testfiles::TempDir>();
+        } catch (const std::exception& e) {
+            why = e.what();
+            return;
+        }
+        const std::map<std::string, std::string> environment = WineEnvironment(dir->path().string());
+        server = Spawn({Wine().wineserver, "-f", "-p30"}, environment, dir->path() / "wineserver.out",
+                       dir->path() / "wineserver.err");
+        if (server < 0) {
+            why = "the second wineserver could not be started";
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // Mono and Gecko are not wanted, and their installers would ask.
+        std::map<std::string, std::string> boot = environment;
+        boot["WINEDLLOVERRIDES"] = "mscoree,mshtml=";
+        const pid_t wineboot =
+            Spawn({Wine().wine, "wineboot", "-i"}, boot, dir->path() / "wineboot.out", dir->path() / "wineboot.err");
+        int status = 0;
+        if (wineboot < 0 || waitpid(wineboot, &status, 0) != wineboot || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0) {
+            why = "wineboot failed: " + testfiles::ReadText(dir->path() / "wineboot.err");
+            return;
+        }
+        path = dir->path().string();
+    }
+
+    ~SecondPrefix() {
+        if (server >= 0) {
+            kill(server, SIGTERM);
+            waitpid(server, nullptr, 0);
+        }
+    }
+};
+
+}  // namespace
+
+const std::string& SecondWinePrefix(std::string* why) {
+    static SecondPrefix prefix;
+    if (why) *why = prefix.why;
+    return prefix.path;
+}
+
+}  // namespace e2e

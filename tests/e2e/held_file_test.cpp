@@ -1,0 +1,368 @@
+// A file of the BBS held by another program while trindle.exe runs, under
+// Wine: holdfile opens it with share mode 0, as a virus scanner, a backup or
+// a node serving a download does. A hold of a moment is waited out and the
+// upload is the same as one without it; a hold past the wait takes the
+// failure's own path and leaves the BBS as it was. The native build has no
+// share modes: its waits are tested through the fault seam.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <set>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "BbsTree.h"
+#include "Harness.h"
+#include "OtherPrograms.h"
+#include "TableCases.h"
+#include "common/Program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using bbs::Bytes;
+using Clock = std::chrono::steady_clock;
+using Files = std::map<std::string, Bytes>;
+using testfiles::PutInt32;
+
+constexpr std::size_t kEntry = 582;
+constexpr int kBriefMs = 2000;
+// Past the ten seconds every open, copy, rename and delete waits: the hold
+// ends only when the run has ended, however long Wine takes to start it
+// under the load of all cases at once.
+constexpr int kPastTheWaitMs = 120000;
+constexpr int kWaitMs = 10000;
+
+const char kArguments[] = "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /DESC=Held";
+const std::string kUploaded = "File successfully uploaded.\r\n";
+const std::string kFailed = "An error has occurred.\r\n";
+
+// The default tree with something in every file the upload writes: an
+// older entry of the same name (so that marking happens), its text, a
+// queued entry, the older copy at the target, and the run lock file.
+void WriteFixture(const bbs::Tree& tree) {
+    bbs::WriteDefaultTree(tree);
+    testfiles::WriteFile(tree.Path("FDB\\UPLOADS.DAT"), bbs::FileEntryRecord("NEWFILE.ZIP", 0, 0x11));
+    testfiles::WriteFile(tree.Path("FDB\\UPLOADS.BIN"), std::string("0123456789"));
+    Bytes queued = bbs::FileEntryRecord("QUEUED.ZIP", 0, 0x22);
+    PutInt32(queued, 482, 100);
+    testfiles::WriteFile(tree.Path("DATA\\SPOOL.NET"), bbs::Join({queued, bbs::Pattern(100, 0x33)}));
+    testfiles::WriteFile(tree.Path("FILES\\NEWFILE.ZIP"), std::string("the older copy"));
+    testfiles::WriteFile(tree.Path("DATA\\TRINDLE.LCK"), std::string());
+}
+
+void Replace(Bytes& bytes, const std::string& from, const std::string& to) {
+    for (std::size_t at = 0;;) {
+        const auto found = std::search(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), from.begin(),
+                                       from.end());
+        if (found == bytes.end()) return;
+        at = static_cast<std::size_t>(found - bytes.begin());
+        bytes.erase(found, found + static_cast<std::ptrdiff_t>(from.size()));
+        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), to.begin(), to.end());
+        at += to.size();
+    }
+}
+
+// Blanks the clock fields of an entry, UploadUnixTime and UploadDate, which
+// differ from run to run.
+void MaskClock(Bytes& bytes, std::size_t entryAt) {
+    std::fill(bytes.begin() + entryAt + 252, bytes.begin() + entryAt + 256, '#');
+    std::fill(bytes.begin() + entryAt + 334, bytes.begin() + entryAt + 374, '#');
+}
+
+// A tree's files as two trees can be compared: without the error log
+// (compared on its own), the clock fields masked, the tree's own directory
+// named alike.
+Files Comparable(const bbs::Tree& tree) {
+    Files files = bbs::Snapshot(tree.Path());
+    files.erase("Z32ERROR.LOG");
+    if (Bytes& records = files["FDB/UPLOADS.DAT"]; records.size() >= kEntry)
+        for (std::size_t at = 0; at + kEntry <= records.size(); at += kEntry) MaskClock(records, at);
+    Bytes& queue = files["DATA/SPOOL.NET"];
+    for (std::size_t at = 0; at + kEntry <= queue.size(); at += kEntry + testfiles::GetInt32(queue, at + 482))
+        MaskClock(queue, at);
+    std::string upper = tree.Host();
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    for (auto& [name, bytes] : files) {
+        Replace(bytes, tree.Host(), "<root>");
+        Replace(bytes, upper, "<root>");
+    }
+    return files;
+}
+
+// What differs between two trees' files, one line per file: empty when
+// nothing does. Shorter to read than two whole trees.
+std::string Differences(const Files& got, const Files& want) {
+    std::string text;
+    for (const auto& [name, bytes] : got) {
+        const auto other = want.find(name);
+        if (other == want.end()) {
+            text += name + ": not expected\n";
+        } else if (bytes != other->second) {
+            const Bytes& w = other->second;
+            std::size_t at = 0;
+            while (at < bytes.size() && at < w.size() && bytes[at] == w[at]) ++at;
+            text += name + ": " + std::to_string(bytes.size()) + " bytes, expected " + std::to_string(w.size()) +
+                    "; first difference at byte " + std::to_string(at) + "\n";
+        }
+    }
+    for (const auto& [name, bytes] : want)
+        if (!got.count(name)) text += name + ": missing\n";
+    return text;
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// One upload of the fixture without any hold, for both tables: what a held
+// run is compared with. Made once per test run.
+struct Unheld {
+    Files before, after;  // comparable
+    double seconds = 0;
+    e2e::RunResult run;
+};
+
+const Unheld& UnheldRun() {
+    static const Unheld unheld = [] {
+        Unheld u;
+        bbs::Tree tree;
+        WriteFixture(tree);
+        u.before = Comparable(tree);
+        const Clock::time_point start = Clock::now();
+        u.run = e2e::Run(tree.Path(), kArguments);
+        u.seconds = Seconds(Clock::now() - start);
+        u.after = Comparable(tree);
+        return u;
+    }();
+    return unheld;
+}
+
+// What a run that fails, or falls back, leaves: the tree as it was, but for
+// SYSPATHS.BAK and the Z32DATA.DAT stamp, which come before any file is
+// held, as the unheld run left them.
+Files UnchangedButTheStamps() {
+    Files files = UnheldRun().before;
+    files["SYSPATHS.BAK"] = UnheldRun().after.at("SYSPATHS.BAK");
+    files["Z32DATA.DAT"] = UnheldRun().after.at("Z32DATA.DAT");
+    return files;
+}
+
+// Changes the new entry where it is stored and where it is queued.
+void ChangeNewEntry(Files& files, const std::function<void(Bytes&, std::size_t)>& change) {
+    Bytes& records = files["FDB/UPLOADS.DAT"];
+    Bytes& queue = files["DATA/SPOOL.NET"];
+    const std::size_t queued = UnheldRun().before.at("DATA/SPOOL.NET").size();
+    ASSERT_EQ(records.size(), 2 * kEntry);
+    ASSERT_GE(queue.size(), queued + kEntry);
+    change(records, kEntry);
+    change(queue, queued);
+}
+
+// What each held file's failure leaves when the hold outlasts the wait.
+enum class PastTheWait {
+    ErrorPath,        // "An error has occurred.", the tree unchanged
+    NoDatabase,       // the database cannot be looked up: "Database was not found."
+    NoSequenceNumber, // the upload is stored with SeqNumber 0, DBSEQ.DAT unchanged
+    NoCount,          // the upload is stored, the counters unchanged
+    NoUserRecord,     // the upload is stored, the user's record read as zeros
+    NoSystemId,       // the upload is stored with the system id "0"
+    NoStamp,          // the upload is stored, Z32DATA.DAT not stamped
+    NoSystemPaths,    // the paths read as zeros: the main directory is no directory
+};
+
+struct HeldCase {
+    const char* name;
+    const char* file;       // the held file, below the tree
+    PastTheWait pastTheWait;
+    const char* logged;     // the one log line's procedure and module; "": none
+};
+
+// A failing case names itself.
+void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.name; }
+
+const HeldCase kHeldCases[] = {
+    {"RecordFile", "FDB\\UPLOADS.DAT", PastTheWait::ErrorPath, "modStartup Main"},
+    {"DescriptionFile", "FDB\\UPLOADS.BIN", PastTheWait::ErrorPath, "modStartup Main"},
+    {"QueueFile", "DATA\\SPOOL.NET", PastTheWait::ErrorPath, "modStartup Main"},
+    {"SequenceNumbers", "DATA\\DBSEQ.DAT", PastTheWait::NoSequenceNumber, "modZolt GetSeqNum"},
+    {"Statistics", "DATA\\STATKOBB.DAT", PastTheWait::NoCount, "modZolt GetStatKobbDat"},
+    {"DatabaseList", "DATABASE.CFG", PastTheWait::NoDatabase, "modZolt FindDatabaseNo"},
+    {"UserFile", "DATA\\USERFILE.DAT", PastTheWait::NoUserRecord, "modZolt GetUser"},
+    {"UploadSource", "IN\\NEWFILE.ZIP", PastTheWait::ErrorPath, "modStartup Main"},
+    {"ExistingTarget", "FILES\\NEWFILE.ZIP", PastTheWait::ErrorPath, "modStartup Main"},
+    {"RunLockFile", "DATA\\TRINDLE.LCK", PastTheWait::ErrorPath, "modStartup Main"},
+    // A settings file that cannot be read has no value, and says nothing.
+    {"NetworkSettings", "DATA\\NET.1", PastTheWait::NoSystemId, ""},
+    {"ToolVersions", "Z32DATA.DAT", PastTheWait::NoStamp, "modGravelin UpdateZ32Dat"},
+    {"SystemPaths", "SYSPATHS.CFG", PastTheWait::NoSystemPaths, "modZolt GetSysPathsCfg"},
+};
+
+// One held run: the tree, what the run printed, how long it took from its
+// start, and when the hold was to end, counted from the run's start.
+struct HeldRun {
+    std::unique_ptr<bbs::Tree> tree = std::make_unique<bbs::Tree>();
+    Files before;
+    e2e::RunResult run;
+    double seconds = 0, heldUntil = 0;
+    std::string holdFailure;
+};
+
+HeldRun RunHeld(const HeldCase& c, int holdMs, bool untilTheRunEnds) {
+    HeldRun h;
+    WriteFixture(*h.tree);
+    h.before = Comparable(*h.tree);
+    e2e::Hold hold = e2e::StartHold(h.tree->Path(c.file), holdMs, e2e::HoldKind::Share);
+    if (!hold.failure.empty()) {
+        h.holdFailure = hold.failure;
+        return h;
+    }
+    const Clock::time_point start = Clock::now();
+    h.run = e2e::Run(h.tree->Path(), kArguments);
+    h.seconds = Seconds(Clock::now() - start);
+    h.heldUntil = Seconds(hold.heldAt + std::chrono::milliseconds(holdMs) - start);
+    if (!(untilTheRunEnds ? e2e::ReleaseHold(hold) : e2e::EndHold(hold))) h.holdFailure = hold.failure;
+    return h;
+}
+
+bool HeldTablesRun() { return e2e::UnderWine() && e2e::HoldFileKnown(); }
+
+// ---------------------------------------------------------------- brief
+
+class HeldBriefly : public ::testing::TestWithParam<HeldCase> {};
+
+TEST_P(HeldBriefly, IsWaitedOutAndTheUploadIsAsWithoutTheHold) {
+    if (!HeldTablesRun()) GTEST_SKIP() << "share modes and holdfile: the Windows build under Wine only";
+    const HeldCase& c = GetParam();
+    const HeldRun h = RunHeld(c, kBriefMs, false);
+    ASSERT_EQ(h.holdFailure, "");
+    RecordProperty("seconds", std::to_string(h.seconds));
+    ASSERT_EQ(UnheldRun().run.out, e2e::BannerText() + kUploaded) << UnheldRun().run.err;
+
+    EXPECT_EQ(h.run.out, e2e::BannerText() + kUploaded) << h.run.err;
+    EXPECT_EQ(bbs::LogLines(h.tree->Path()), std::vector<std::string>{});
+    EXPECT_EQ(Differences(Comparable(*h.tree), UnheldRun().after), "");
+    // The run met the hold: without it the run would have ended before the
+    // hold did, and it ended only after.
+    EXPECT_LT(UnheldRun().seconds, h.heldUntil) << "a hold too short to show anything";
+    EXPECT_GE(h.seconds, h.heldUntil) << "the run did not wait for the held file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Wine, HeldBriefly, ::testing::ValuesIn(kHeldCases), tablecases::ByName{});
+
+// ---------------------------------------------------------------- past the wait
+
+// Every case holds its file for longer than the wait, so the cases run at
+// once, each in a tree of its own: SetUpTestSuite starts those of them that
+// are to run, and each test checks its own.
+class HeldPastTheWait : public ::testing::TestWithParam<HeldCase> {
+protected:
+    static void SetUpTestSuite() {
+        if (!HeldTablesRun()) return;
+        UnheldRun();
+        std::set<std::string> chosen;
+        const ::testing::TestSuite* suite = ::testing::UnitTest::GetInstance()->current_test_suite();
+        for (int i = 0; suite && i < suite->total_test_count(); ++i) {
+            const std::string name = suite->GetTestInfo(i)->name();
+            if (suite->GetTestInfo(i)->should_run()) chosen.insert(name.substr(name.rfind('/') + 1));
+        }
+        std::vector<std::pair<std::string, std::future<HeldRun>>> running;
+        const Clock::time_point start = Clock::now();
+        for (const HeldCase& c : kHeldCases)
+            if (chosen.count(c.name))
+                running.emplace_back(c.name, std::async(std::launch::async, [&c] { return RunHeld(c, kPastTheWaitMs, true); }));
+        for (auto& [name, run] : running) runs_[name] = run.get();
+        allSeconds_ = Seconds(Clock::now() - start);
+    }
+    static void TearDownTestSuite() { runs_.clear(); }
+
+    static std::map<std::string, HeldRun> runs_;
+    static double allSeconds_;
+};
+
+std::map<std::string, HeldRun> HeldPastTheWait::runs_;
+double HeldPastTheWait::allSeconds_ = 0;
+
+TEST_P(HeldPastTheWait, TakesTheFailuresPathAndChangesNothingElse) {
+    if (!HeldTablesRun()) GTEST_SKIP() << "share modes and holdfile: the Windows build under Wine only";
+    const HeldCase& c = GetParam();
+    ASSERT_TRUE(runs_.count(c.name));
+    const HeldRun& h = runs_.at(c.name);
+    ASSERT_EQ(h.holdFailure, "");
+    RecordProperty("seconds", std::to_string(h.seconds));
+    RecordProperty("all_cases_seconds", std::to_string(allSeconds_));
+    ASSERT_EQ(UnheldRun().run.out, e2e::BannerText() + kUploaded) << UnheldRun().run.err;
+
+    // The file was waited for, once: not twice over, even with a start
+    // slowed down by all cases at once.
+    EXPECT_GE(h.seconds, kWaitMs / 1000.0);
+    EXPECT_LT(h.seconds, 2 * kWaitMs / 1000.0);
+
+    Files want = UnchangedButTheStamps();
+    std::string printed = kFailed;
+    switch (c.pastTheWait) {
+        case PastTheWait::ErrorPath: break;
+        case PastTheWait::NoDatabase: printed = "Database was not found.\r\n"; break;
+        case PastTheWait::NoSequenceNumber:
+            printed = kUploaded;
+            want = UnheldRun().after;
+            want["DATA/DBSEQ.DAT"] = UnheldRun().before.at("DATA/DBSEQ.DAT");
+            ChangeNewEntry(want, [](Bytes& b, std::size_t at) { PutInt32(b, at + 256, 0); });
+            break;
+        case PastTheWait::NoCount:
+            printed = kUploaded;
+            want = UnheldRun().after;
+            want["DATA/STATKOBB.DAT"] = UnheldRun().before.at("DATA/STATKOBB.DAT");
+            break;
+        case PastTheWait::NoSystemId:
+            printed = kUploaded;
+            want = UnheldRun().after;
+            ChangeNewEntry(want, [](Bytes& b, std::size_t at) { testfiles::PutText(b, at + 88, 80, "0"); });
+            break;
+        case PastTheWait::NoStamp:
+            printed = kUploaded;
+            want = UnheldRun().after;
+            want["Z32DATA.DAT"] = UnheldRun().before.at("Z32DATA.DAT");
+            break;
+        case PastTheWait::NoSystemPaths:
+            // MainPath of a record of zeros, as the check prints it.
+            printed = std::string(40, '\0') + " is an invalid directory! Check your path settings in ZoltSet.\r\n";
+            want = UnheldRun().before;
+            break;
+        case PastTheWait::NoUserRecord:
+            printed = kUploaded;
+            want = UnheldRun().after;
+            // UploadedBy: Name1 of a record of zeros.
+            ChangeNewEntry(want, [](Bytes& b, std::size_t at) { std::fill_n(b.begin() + at + 8, 40, 0); });
+            break;
+    }
+    EXPECT_EQ(h.run.out, e2e::BannerText() + printed) << h.run.err;
+    EXPECT_EQ(Differences(Comparable(*h.tree), want), "");
+
+    // One line, naming the file as in use by another program; none where
+    // the failure's path is silent.
+    const std::vector<std::string> log = bbs::LogLines(h.tree->Path());
+    if (!*c.logged) {
+        EXPECT_EQ(log, std::vector<std::string>{});
+        return;
+    }
+    ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+    EXPECT_EQ(log[0].rfind("Trindle v" + ProgramVersion + "  " + c.logged + " - ", 0), 0u) << log[0];
+    std::string file = c.file;
+    file = file.substr(file.rfind('\\') + 1);
+    EXPECT_NE(log[0].find(file), std::string::npos) << log[0];
+    // The system's own words: Windows says the file is "being used by
+    // another process", Wine says "Sharing violation.".
+    EXPECT_TRUE(log[0].find("used by another process") != std::string::npos ||
+                log[0].find("Sharing violation") != std::string::npos)
+        << log[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Wine, HeldPastTheWait, ::testing::ValuesIn(kHeldCases), tablecases::ByName{});
+
+}  // namespace

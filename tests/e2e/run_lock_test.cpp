@@ -1,0 +1,233 @@
+// The run lock across builds and machines: a byte-range lock on
+// DATA\TRINDLE.LCK, taken by the native build as an open-file-description
+// record lock and by trindle.exe as LockFileEx, which Wine turns into a
+// record lock of its wineserver. Whoever holds it, a run of either build,
+// in either Wine prefix (a second prefix has a wineserver of its own, the
+// model of a second machine on the BBS's share), waits for it; and a run
+// that cannot have it within 60 seconds stores nothing.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <map>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BbsTree.h"
+#include "Harness.h"
+#include "OtherPrograms.h"
+#include "TableCases.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const char kArguments[] = "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS";
+const std::string kUploaded = "File successfully uploaded.\r\n";
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+enum class Side {
+    Native,        // the native build; a native program holding the lock
+    Wine,          // trindle.exe, or holdfile, in the default Wine prefix
+    SecondPrefix,  // the same in the second Wine prefix
+};
+
+// The lock as any native program takes it, written here apart from the
+// program: an open-file-description record lock on the first byte.
+struct NativeLock {
+    int fd = -1;
+    bool Take(const fs::path& file) {
+        // Not inherited: a run started meanwhile would keep this open file,
+        // and with it the lock, alive in itself.
+        fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        struct flock first {};
+        first.l_type = F_WRLCK;
+        first.l_whence = SEEK_SET;
+        first.l_start = 0;
+        first.l_len = 1;
+        return fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &first) == 0;
+    }
+    void Release() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    ~NativeLock() { Release(); }
+};
+
+// The lock held by one side: natively here, or by holdfile under Wine.
+struct Holder {
+    Side side;
+    NativeLock native;
+    e2e::Hold wine;
+    Clock::time_point heldAt;
+    std::string failure;
+};
+
+std::string PrefixOf(Side side) { return side == Side::SecondPrefix ? e2e::SecondWinePrefix() : ""; }
+
+// Takes the lock until Release (holdfile lets go by itself after ten
+// minutes at most).
+void Take(Holder& h, const fs::path& lockFile) {
+    if (h.side == Side::Native) {
+        if (!h.native.Take(lockFile)) h.failure = "the native lock could not be taken";
+        h.heldAt = Clock::now();
+        return;
+    }
+    h.wine = e2e::StartHold(lockFile, 600000, e2e::HoldKind::Lock, PrefixOf(h.side));
+    h.failure = h.wine.failure;
+    h.heldAt = h.wine.heldAt;
+}
+
+void Release(Holder& h) {
+    if (h.side == Side::Native) {
+        h.native.Release();
+    } else if (!e2e::ReleaseHold(h.wine)) {
+        h.failure = h.wine.failure;
+    }
+}
+
+e2e::RunResult RunOn(Side side, const bbs::Tree& tree) {
+    if (side == Side::Native) return e2e::Run(tree.Path(), kArguments, {}, e2e::Program::NativeTrindle);
+    std::map<std::string, std::string> environment;
+    if (side == Side::SecondPrefix) environment["WINEPREFIX"] = e2e::SecondWinePrefix();
+    return e2e::Run(tree.Path(), kArguments, environment);
+}
+
+bool NeedsWine(Side side) { return side != Side::Native; }
+
+// What a run of each side takes without any hold, warm: the hold must be
+// longer by far, or a run that ignored it could end after it by chance.
+double UnheldSeconds(Side side) {
+    static std::map<Side, double> seconds;
+    if (!seconds.count(side)) {
+        bbs::Tree tree;
+        bbs::WriteDefaultTree(tree);
+        RunOn(side, tree);  // a second prefix's first run is slow
+        bbs::Tree again;
+        bbs::WriteDefaultTree(again);
+        const Clock::time_point start = Clock::now();
+        const e2e::RunResult r = RunOn(side, again);
+        seconds[side] = Seconds(Clock::now() - start);
+        EXPECT_EQ(r.out, e2e::BannerText() + kUploaded) << r.err;
+    }
+    return seconds[side];
+}
+
+// Skips what this test run cannot do: Wine only in the Windows build's run,
+// where the second prefix must also be had.
+bool CanRun(Side a, Side b, std::string& why) {
+    if ((NeedsWine(a) || NeedsWine(b)) && !(e2e::UnderWine() && e2e::HoldFileKnown())) {
+        why = "Wine: the Windows build's test run only";
+        return false;
+    }
+    return true;
+}
+
+struct ExclusionCase {
+    const char* name;
+    Side holder, runner;
+};
+
+// A failing case names itself.
+void PrintTo(const ExclusionCase& c, std::ostream* os) { *os << c.name; }
+
+const ExclusionCase kExclusionCases[] = {
+    {"NativeHolderNativeRun", Side::Native, Side::Native},
+    {"NativeHolderWineRun", Side::Native, Side::Wine},
+    {"NativeHolderSecondPrefixRun", Side::Native, Side::SecondPrefix},
+    {"WineHolderNativeRun", Side::Wine, Side::Native},
+    {"WineHolderWineRun", Side::Wine, Side::Wine},
+    {"WineHolderSecondPrefixRun", Side::Wine, Side::SecondPrefix},
+    {"SecondPrefixHolderWineRun", Side::SecondPrefix, Side::Wine},
+    {"SecondPrefixHolderNativeRun", Side::SecondPrefix, Side::Native},
+};
+
+class RunLockHeldElsewhere : public ::testing::TestWithParam<ExclusionCase> {};
+
+// The run starts while the lock is held and ends only after the holder let
+// go, with the upload stored.
+TEST_P(RunLockHeldElsewhere, TheRunWaitsForIt) {
+    const ExclusionCase& c = GetParam();
+    std::string why;
+    if (!CanRun(c.holder, c.runner, why)) GTEST_SKIP() << why;
+    if (c.holder == Side::SecondPrefix || c.runner == Side::SecondPrefix) {
+        ASSERT_NE(e2e::SecondWinePrefix(&why), "") << why;
+    }
+    const double unheld = UnheldSeconds(c.runner);
+    const int holdMs = static_cast<int>(1000 * (2 * unheld + 2));
+
+    bbs::Tree tree;
+    bbs::WriteDefaultTree(tree);
+    Holder holder{c.holder, {}, {}, {}, {}};
+    Take(holder, tree.Path("DATA\\TRINDLE.LCK"));
+    ASSERT_EQ(holder.failure, "");
+
+    auto run = std::async(std::launch::async, [&] { return RunOn(c.runner, tree); });
+    std::this_thread::sleep_until(holder.heldAt + std::chrono::milliseconds(holdMs));
+    const bool stillRunning = run.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    const Clock::time_point released = Clock::now();
+    Release(holder);
+    const e2e::RunResult r = run.get();
+    const double afterRelease = Seconds(Clock::now() - released);
+    RecordProperty("hold_seconds", std::to_string(holdMs / 1000.0));
+    RecordProperty("unheld_seconds", std::to_string(unheld));
+    RecordProperty("seconds_after_release", std::to_string(afterRelease));
+
+    EXPECT_EQ(holder.failure, "");
+    EXPECT_TRUE(stillRunning) << "the run ended while the lock was held elsewhere";
+    EXPECT_EQ(r.out, e2e::BannerText() + kUploaded) << r.err;
+    EXPECT_EQ(testfiles::ReadFile(tree.Path("FDB\\UPLOADS.DAT")).size(), 582u);
+    EXPECT_TRUE(bbs::LogLines(tree.Path()).empty());
+    // Never deleted: its existence means nothing.
+    EXPECT_TRUE(testfiles::Exists(tree.Path("DATA\\TRINDLE.LCK")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Across, RunLockHeldElsewhere, ::testing::ValuesIn(kExclusionCases), tablecases::ByName{});
+
+// Held past the 60 seconds a run waits: the runs of both builds, started
+// at once while another machine (the second prefix; natively, a native
+// program) holds the lock, end on the error path and store nothing.
+TEST(RunLockHeldTooLong, EveryRunEndsOnTheErrorPathAndChangesNothing) {
+    const bool wine = e2e::UnderWine() && e2e::HoldFileKnown();
+    std::string why;
+    if (wine) {
+        ASSERT_NE(e2e::SecondWinePrefix(&why), "") << why;
+    }
+    bbs::Tree tree;
+    bbs::WriteDefaultTree(tree);
+    // A first run makes SYSPATHS.BAK and the Z32DATA.DAT stamp, which come
+    // before the lock, and the lock file, so that the snapshot shows what
+    // the held runs change.
+    ASSERT_EQ(e2e::Run(tree.Path(), "/FILE=IN\\NEWFILE.ZIP /DB=NEWFILES").out, e2e::BannerText() + kUploaded);
+    const auto before = bbs::Snapshot(tree.Path());
+
+    Holder holder{wine ? Side::SecondPrefix : Side::Native, {}, {}, {}, {}};
+    Take(holder, tree.Path("DATA\\TRINDLE.LCK"));
+    ASSERT_EQ(holder.failure, "");
+    std::vector<e2e::Launch> runs = {{kArguments, e2e::Program::NativeTrindle, {}}};
+    if (wine) runs.push_back({kArguments, e2e::Program::Trindle, {}});
+    const Clock::time_point start = Clock::now();
+    const std::vector<e2e::RunResult> results = e2e::RunAllAtOnce(tree.Path(), runs);
+    const double seconds = Seconds(Clock::now() - start);
+    Release(holder);
+    RecordProperty("seconds", std::to_string(seconds));
+
+    EXPECT_EQ(holder.failure, "");
+    EXPECT_GE(seconds, 60.0);
+    for (const e2e::RunResult& r : results) EXPECT_EQ(r.out, e2e::BannerText() + "An error has occurred.\r\n") << r.err;
+    auto after = bbs::Snapshot(tree.Path());
+    const std::vector<std::string> log = bbs::LogLines(tree.Path());
+    after.erase("Z32ERROR.LOG");
+    EXPECT_EQ(after, before);
+    ASSERT_EQ(log.size(), runs.size());
+    for (const std::string& line : log) EXPECT_NE(line.find("TRINDLE.LCK"), std::string::npos) << line;
+}
+
+}  // namespace
