@@ -1,5 +1,6 @@
 #include "startup/ArgumentChecks.h"
 
+#include "archive/Diz.h"
 #include "common/CmdArg.h"
 #include "common/DateTime.h"
 #include "common/Files.h"
@@ -15,6 +16,30 @@
 namespace modStartup {
 
 using namespace modCommonFunctions;
+
+namespace {
+
+// A FILE_ID.DIZ that holds a description takes the place of the one from
+// "/DESC" or the default. It is a stranger's text, so no placeholder is
+// filled in it. A damaged archive is noted in the log and the upload goes
+// on with the description it had; an archive without a usable DIZ, or a
+// file that is no archive, is nothing to note.
+void TakeDizDescription(UploadRequest& request) {
+    const archive::DizResult diz = archive::ReadDiz(request.SourceFile);
+    if (diz.status == archive::DizStatus::Damaged) {
+        LogFailure({"ReadDiz", "modArchive"}, "FILE_ID.DIZ of " + request.UploadFile + " not read: " + diz.note);
+        return;
+    }
+    if (diz.status != archive::DizStatus::Found) return;
+    const archive::DizText text = archive::DizDescription(diz.bytes);
+    if (text.text.empty()) return;
+    // Without its last CR LF, like any other description: the entry text
+    // adds the blank line before "Posted by" itself.
+    request.Description = text.text.substr(0, text.text.size() - 2);
+    request.ShortDescription = text.firstLine;
+}
+
+}  // namespace
 
 std::variant<UploadRequest, Ending> CheckArguments(const std::string& arguments) {
     UploadRequest request;
@@ -34,6 +59,7 @@ std::variant<UploadRequest, Ending> CheckArguments(const std::string& arguments)
     request.DatabaseName = plat::ToUpper(TrimSpaces(option("/DB")));
     request.Description = TrimSpaces(option("/DESC"));
     request.FromArg = TrimSpaces(option("/FROM"));
+    const bool useDiz = !option("/DIZ").empty();
 
     if (request.DatabaseName.empty() || request.UploadFile.empty()) return Ending{HelpText()};
     // A relative name is found in the host's main directory, the current
@@ -49,6 +75,7 @@ std::variant<UploadRequest, Ending> CheckArguments(const std::string& arguments)
         request.Description =
             ReplaceText(request.Description, "$time", ArgumentText::TimeText(modDateFunctions::Now()));
     }
+    request.ShortDescription = request.Description;
 
     // Index and configuration files that cannot be read are logged and
     // answer "not found"; records that cannot be read are taken as zeros.
@@ -77,6 +104,10 @@ std::variant<UploadRequest, Ending> CheckArguments(const std::string& arguments)
             .value_or(ZoltTypes::DatabaseCfg{});
     if (!DirExists(TrimSpaces(ZoltTypes::FilePath(request.CurrentDatabase))))
         return Ending{"Database filepath not found."};
+
+    // Only now, with every check passed: a run that ends above reads no
+    // more of the file than before.
+    if (useDiz) TakeDizDescription(request);
     return request;
 }
 

@@ -25,11 +25,13 @@ struct Ending {
 struct UploadRequest {
     ZoltTypes::SysPathsCfg SysPaths;
     bool MoveFile = false;
-    std::string SourceFile;    // "/FILE", trimmed, letter case kept: the file that is opened
-    std::string UploadFile;    // "/FILE", trimmed, upper case: the name it is stored under
-    std::string DatabaseName;  // "/DB", trimmed, upper case
-    std::string Description;   // "/DESC", trimmed, placeholders filled; or the default
-    std::string FromArg;       // "/FROM", trimmed, case kept
+    std::string SourceFile;        // "/FILE", trimmed, letter case kept: the file that is opened
+    std::string UploadFile;        // "/FILE", trimmed, upper case: the name it is stored under
+    std::string DatabaseName;      // "/DB", trimmed, upper case
+    std::string Description;       // "/DESC", trimmed, placeholders filled; or the default; or the DIZ text
+    std::string ShortDescription;  // the entry's ShortDescription before its cut to 64: the Description,
+                                   // or the DIZ's first line
+    std::string FromArg;           // "/FROM", trimmed, case kept
     std::int32_t UserNumber = 1;
     ZoltTypes::UserRec CurrentUser;
     ZoltTypes::DatabaseCfg CurrentDatabase;

@@ -317,7 +317,7 @@ Ending Upload(const UploadRequest& request) {
     ZoltTypes::SetSystemId(entry, systemId.empty() ? "0" : systemId);
     ZoltTypes::SetUploadUnixTime(
         entry, modDateFunctions::GetUnixTime(UploadText::OffsetNumber(modDateFunctions::GetUtcOffset())));
-    ZoltTypes::SetShortDescription(entry, request.Description);
+    ZoltTypes::SetShortDescription(entry, request.ShortDescription);
     ZoltTypes::SetSuperseded(entry, 0);
     ZoltTypes::SetUploadDate(entry, UploadText::UploadDateText(modDateFunctions::Now()) + " " +
                                         modDateFunctions::GetUtcOffset());

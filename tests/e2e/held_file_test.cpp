@@ -207,7 +207,6 @@ const HeldCase kHeldCases[] = {
 // start, and when the hold was to end, counted from the run's start.
 struct HeldRun {
     std::unique_ptr<bbs::Tree> tree = std::make_unique<bbs::Tree>();
-    Files before;
     e2e::RunResult run;
     double seconds = 0, heldUntil = 0;
     std::string holdFailure;
@@ -216,7 +215,6 @@ struct HeldRun {
 HeldRun RunHeld(const HeldCase& c, int holdMs, bool untilTheRunEnds) {
     HeldRun h;
     WriteFixture(*h.tree);
-    h.before = Comparable(*h.tree);
     e2e::Hold hold = e2e::StartHold(h.tree->Path(c.file), holdMs, e2e::HoldKind::Share);
     if (!hold.failure.empty()) {
         h.holdFailure = hold.failure;
