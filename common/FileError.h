@@ -9,6 +9,8 @@
 
 struct FileError : std::runtime_error {
     using std::runtime_error::runtime_error;
+    // Another program held the file past the wait.
+    bool busy = false;
 };
 
 // The system's text of the last failed plat:: call, and the file it was on.

@@ -93,6 +93,9 @@ Handle OpenFile(const std::string& path, OpenMode mode);
 // copy, rename and delete, before the call fails: virus scanners, backups
 // and the BBS's own nodes hold files for moments every day.
 inline constexpr std::uint32_t kBusyWaitMs = 10000;
+// Whether the last failed call failed because another program held the
+// file (after the wait ran out).
+bool LastFailureWasBusy();
 
 // Reads up to size bytes at offset; got is what the file had (0 at the end).
 bool ReadAt(Handle h, std::uint64_t offset, void* buffer, std::size_t size,

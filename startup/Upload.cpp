@@ -338,7 +338,9 @@ Ending Upload(const UploadRequest& request) {
         // their write is what fails.
         try {
             return OpenForCommit(modZolt::StatsPath(paths));
-        } catch (const FileError&) {
+        } catch (const FileError& failure) {
+            // A file another program held past the wait is not tried again.
+            if (failure.busy) throw;
             return OpenForCommit(modZolt::StatsPath(paths), plat::OpenMode::Read);
         }
     });

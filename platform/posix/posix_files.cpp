@@ -102,6 +102,8 @@ bool SplitPattern(const std::string& pattern, std::string& directory, std::strin
 
 }  // namespace
 
+bool LastFailureWasBusy() { return IsBusy(); }
+
 Handle OpenFile(const std::string& path, OpenMode mode) {
     std::string native;
     if (!ToNativePath(path, native)) return kInvalidHandle;

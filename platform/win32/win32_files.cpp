@@ -79,6 +79,8 @@ bool IsDiskFile(HANDLE h) {
 
 }  // namespace
 
+bool LastFailureWasBusy() { return IsBusy(); }
+
 Handle OpenFile(const std::string& path, OpenMode mode) {
     DWORD access = GENERIC_READ;
     DWORD disposition = OPEN_EXISTING;

@@ -31,6 +31,7 @@ std::string LastErrorText() {
     std::string message = n && text ? std::string(text, n) : "System error " + std::to_string(code);
     if (text) LocalFree(text);
     while (!message.empty() && (message.back() == '\r' || message.back() == '\n')) message.pop_back();
+    SetLastError(code);  // asking for the text is no new failure
     return message;
 }
 

@@ -40,7 +40,8 @@ struct WinePrograms {
 const WinePrograms& Wine() {
     static const WinePrograms programs = [] {
         const fs::path env = fs::path(Env("TRINDLE_WINE_RUN")).parent_path() / "wine-env";
-        const std::string command = ". '" + env.string() + "' && printf '%s\\n%s\\n' \"$TRINDLE_WINE\" \"$TRINDLE_WINESERVER\"";
+        const std::string command =
+            ". '" + env.string() + "' && printf '%s\\n%s\\n' \"$TRINDLE_WINE\" \"$TRINDLE_WINESERVER\"";
         WinePrograms p;
         if (FILE* out = popen(command.c_str(), "r")) {
             char line[4096];
@@ -133,7 +134,7 @@ Hold StartHoldOnce(const fs::path& file, int milliseconds, HoldKind kind, const 
         }
         if (Clock::now() > giveUp) {
             hold.failure = "holdfile took no hold within 120 s";
-            return hold;  // the destructor waits for it
+            return hold;  // the destructor lets it go and waits for it
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -172,7 +173,7 @@ bool ReleaseHold(Hold& hold) {
 
 Hold& Hold::operator=(Hold&& other) noexcept {
     if (this == &other) return *this;
-    if (pid >= 0) EndHold(*this);
+    if (pid >= 0) ReleaseHold(*this);
     pid = other.pid;
     other.pid = -1;
     io = std::move(other.io);
@@ -183,16 +184,17 @@ Hold& Hold::operator=(Hold&& other) noexcept {
 }
 
 Hold::~Hold() {
-    if (pid >= 0) EndHold(*this);
+    if (pid >= 0) ReleaseHold(*this);
 }
 
 namespace {
 
 // The prefix directory and its wineserver, started in the foreground by
-// this program so that it is ended by its own process number. It stays
-// while the test program runs (a server started on demand would end a few
-// seconds after each run and cost seconds to start again), and ends by
-// itself 30 s after its last client should this program die first.
+// this program so that it is ended by its own process number. It stays for
+// five minutes after its last client (a server started on demand ends a few
+// seconds after each run and costs seconds to start again), so that it
+// also ends by itself should this program die first; after a longer pause
+// Wine starts a server of its own, which the end waits for.
 struct SecondPrefix {
     std::unique_ptr<testfiles::TempDir> dir;
     pid_t server = -1;
@@ -206,7 +208,7 @@ struct SecondPrefix {
             return;
         }
         const std::map<std::string, std::string> environment = WineEnvironment(dir->path().string());
-        server = Spawn({Wine().wineserver, "-f", "-p30"}, environment, dir->path() / "wineserver.out",
+        server = Spawn({Wine().wineserver, "-f", "-p300"}, environment, dir->path() / "wineserver.out",
                        dir->path() / "wineserver.err");
         if (server < 0) {
             why = "the second wineserver could not be started";
@@ -232,6 +234,10 @@ struct SecondPrefix {
             kill(server, SIGTERM);
             waitpid(server, nullptr, 0);
         }
+        if (!dir) return;
+        const pid_t waiter = Spawn({Wine().wineserver, "-w"}, WineEnvironment(dir->path().string()), "/dev/null",
+                                   "/dev/null");
+        if (waiter >= 0) waitpid(waiter, nullptr, 0);
     }
 };
 

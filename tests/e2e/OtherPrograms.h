@@ -25,7 +25,8 @@ enum class HoldKind {
     Lock,   // LockFileEx on the first byte, the run lock's byte
 };
 
-// holdfile at work. Ending it (EndHold, or the destructor) waits for it.
+// holdfile at work. EndHold waits for it to let go; ReleaseHold, and the
+// destructor, make it let go now.
 struct Hold {
     pid_t pid = -1;
     std::unique_ptr<testfiles::TempDir> io;  // its standard output and error
@@ -37,7 +38,7 @@ struct Hold {
 
     Hold() = default;
     Hold(Hold&& other) noexcept { *this = std::move(other); }
-    Hold& operator=(Hold&& other) noexcept;  // waits for a holdfile it replaces
+    Hold& operator=(Hold&& other) noexcept;  // releases a holdfile it replaces
     ~Hold();
 };
 

@@ -271,9 +271,11 @@ protected:
         }
         std::vector<std::pair<std::string, std::future<HeldRun>>> running;
         const Clock::time_point start = Clock::now();
-        for (const HeldCase& c : kHeldCases)
-            if (chosen.count(c.name))
-                running.emplace_back(c.name, std::async(std::launch::async, [&c] { return RunHeld(c, kPastTheWaitMs, true); }));
+        for (const HeldCase& c : kHeldCases) {
+            if (!chosen.count(c.name)) continue;
+            running.emplace_back(c.name,
+                                 std::async(std::launch::async, [&c] { return RunHeld(c, kPastTheWaitMs, true); }));
+        }
         for (auto& [name, run] : running) runs_[name] = run.get();
         allSeconds_ = Seconds(Clock::now() - start);
     }
