@@ -338,8 +338,11 @@ void CheckLeftBehind(const bbs::Tree& tree, const Before& before, const Left& le
         const auto then = before.files.find(name);
         EXPECT_TRUE(then != before.files.end() && then->second == bytes) << name << " changed unexpectedly";
     }
-    for (const auto& [name, bytes] : before.files)
-        if (!handled.count(name)) EXPECT_TRUE(snapshot.count(name)) << name << " is gone";
+    for (const auto& [name, bytes] : before.files) {
+        if (!handled.count(name)) {
+            EXPECT_TRUE(snapshot.count(name)) << name << " is gone";
+        }
+    }
 }
 
 // The log lines, with the tree's own directory written as "<BBS>".
@@ -727,7 +730,9 @@ void CheckAnyFailurePoint(const bbs::Tree& tree, const Before& before, const e2e
     bool someMarked = false;
     for (int n = 1; n <= 1000 && !someMarked; ++n) someMarked = prefix == WithMarks(oldRecords, n);
     EXPECT_TRUE(prefix == oldRecords || someMarked) << "older entries changed otherwise than marked";
-    if (someMarked) EXPECT_TRUE(stored) << "older entries superseded without a new current entry";
+    if (someMarked) {
+        EXPECT_TRUE(stored) << "older entries superseded without a new current entry";
+    }
     const Bytes entry = stored ? testfiles::Slice(records, oldRecords.size(), kEntry) : Bytes{};
     if (stored) CheckNewEntry(entry, before, GetInt32(entry, 256) == 42);
 
@@ -759,8 +764,12 @@ void CheckAnyFailurePoint(const bbs::Tree& tree, const Before& before, const e2e
     }
     const Bytes oldStats = before.Of("DATA/STATKOBB.DAT"), stats = take("DATA/STATKOBB.DAT").value_or(Bytes{});
     EXPECT_TRUE(stats == oldStats || stats == Counted(oldStats)) << "statistics changed otherwise than counted";
-    if (stats == Counted(oldStats)) EXPECT_TRUE(queue) << "counted before it was queued";
-    if (succeeded) EXPECT_TRUE(queue) << "success without the queue entry";
+    if (stats == Counted(oldStats)) {
+        EXPECT_TRUE(queue) << "counted before it was queued";
+    }
+    if (succeeded) {
+        EXPECT_TRUE(queue) << "success without the queue entry";
+    }
     const auto lock = take("DATA/TRINDLE.LCK");
     EXPECT_TRUE(!lock || lock->empty()) << "the lock file holds bytes";
     for (const auto& [name, bytes] : after) {
