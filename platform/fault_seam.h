@@ -88,7 +88,7 @@ inline constexpr FaultId kNotInstalled = static_cast<FaultId>(-1);
 // Adds a fault next to those already installed (the first that fires at a
 // use decides its error). kNotInstalled when a name is neither a row of this
 // backend nor a class.
-FaultId Install(const FaultSpec& spec);
+FaultId Install(const FaultSpec& wanted);
 // Removes every fault; every count starts again from 0.
 void ClearAll();
 // The uses that matched the fault so far, and how many of them failed.

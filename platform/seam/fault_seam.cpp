@@ -15,9 +15,9 @@ namespace plat::seam {
 namespace {
 
 struct Installed {
-    FaultSpec spec;
+    FaultSpec wanted;
     std::vector<bool> rows;  // by row index: does the fault name this row?
-    std::string filter;      // spec.pathContains, normalised
+    std::string filter;      // wanted.pathContains, normalised
     std::uint64_t uses = 0;
     std::uint64_t hits = 0;
 };
@@ -87,11 +87,11 @@ std::optional<Fault> DecideLocked(State& state, std::size_t row, std::string_vie
             if (a.find(fault.filter) == std::string::npos && b.find(fault.filter) == std::string::npos) continue;
         }
         ++fault.uses;
-        const std::uint32_t nth = fault.spec.nth;
-        const bool fails = nth != 0 && (fault.uses == nth || (fault.spec.sticky && fault.uses > nth));
+        const std::uint32_t nth = fault.wanted.nth;
+        const bool fails = nth != 0 && (fault.uses == nth || (fault.wanted.sticky && fault.uses > nth));
         if (fails && !fired && !diskIsFull) {
             ++fault.hits;
-            fired = fault.spec.fault;
+            fired = fault.wanted.fault;
         }
     }
     if (diskIsFull) fired = Fault::DiskFull;
@@ -104,7 +104,7 @@ std::optional<Fault> DecideLocked(State& state, std::size_t row, std::string_vie
     return fired;
 }
 
-bool ParseOne(const std::string& text, FaultSpec& spec, std::string& error) {
+bool ParseOne(const std::string& text, FaultSpec& wanted, std::string& error) {
     const std::size_t faultCut = text.rfind(':');
     const std::size_t nthCut = faultCut == std::string::npos || faultCut == 0 ? std::string::npos
                                                                                : text.rfind(':', faultCut - 1);
@@ -119,7 +119,7 @@ bool ParseOne(const std::string& text, FaultSpec& spec, std::string& error) {
     bool known = false;
     for (std::size_t f = 0; f < std::size(kFaultNames); ++f) {
         if (fault == kFaultNames[f]) {
-            spec.fault = static_cast<Fault>(f);
+            wanted.fault = static_cast<Fault>(f);
             known = true;
         }
     }
@@ -127,18 +127,18 @@ bool ParseOne(const std::string& text, FaultSpec& spec, std::string& error) {
         error = "unknown fault \"" + fault + "\" in \"" + text + "\"";
         return false;
     }
-    spec.sticky = !nth.empty() && nth.back() == '+';
-    if (spec.sticky) nth.pop_back();
+    wanted.sticky = !nth.empty() && nth.back() == '+';
+    if (wanted.sticky) nth.pop_back();
     if (nth.empty() || nth.size() > 9 || nth.find_first_not_of("0123456789") != std::string::npos) {
         error = "\"" + nth + "\" is no use number in \"" + text + "\"";
         return false;
     }
-    spec.nth = static_cast<std::uint32_t>(std::stoul(nth));
+    wanted.nth = static_cast<std::uint32_t>(std::stoul(nth));
 
     const std::size_t at = where.find('@');
-    spec.pathContains = at == std::string::npos ? std::string() : where.substr(at + 1);
+    wanted.pathContains = at == std::string::npos ? std::string() : where.substr(at + 1);
     const std::string calls = where.substr(0, at);
-    spec.calls.clear();
+    wanted.calls.clear();
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = calls.find(',', start);
@@ -147,7 +147,7 @@ bool ParseOne(const std::string& text, FaultSpec& spec, std::string& error) {
             error = "\"" + call + "\" is neither a call of this system nor a class, in \"" + text + "\"";
             return false;
         }
-        spec.calls.push_back(call);
+        wanted.calls.push_back(call);
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
@@ -159,14 +159,14 @@ bool ParseOne(const std::string& text, FaultSpec& spec, std::string& error) {
 const char* NameOf(Op op) { return kOpNames[static_cast<std::size_t>(op)]; }
 const char* NameOf(Fault fault) { return kFaultNames[static_cast<std::size_t>(fault)]; }
 
-FaultId Install(const FaultSpec& spec) {
-    if (spec.calls.empty()) return kNotInstalled;
+FaultId Install(const FaultSpec& wanted) {
+    if (wanted.calls.empty()) return kNotInstalled;
     Installed fault;
-    fault.spec = spec;
-    fault.filter = Normalised(spec.pathContains);
+    fault.wanted = wanted;
+    fault.filter = Normalised(wanted.pathContains);
     const std::span<const Row> rows = Rows();
     fault.rows.assign(rows.size(), false);
-    for (const std::string& call : spec.calls) {
+    for (const std::string& call : wanted.calls) {
         if (!IsKnownName(call)) return kNotInstalled;
         for (std::size_t row = 0; row < rows.size(); ++row)
             if (NamesRow(call, rows[row])) fault.rows[row] = true;
@@ -204,9 +204,9 @@ bool ParseFaults(const std::string& text, std::vector<FaultSpec>& specs, std::st
         if (end == std::string::npos) end = text.size();
         const std::string one = text.substr(start, end - start);
         if (!one.empty()) {
-            FaultSpec spec;
-            if (!ParseOne(one, spec, error)) return false;
-            specs.push_back(spec);
+            FaultSpec wanted;
+            if (!ParseOne(one, wanted, error)) return false;
+            specs.push_back(wanted);
         }
         start = end + 1;
     }
@@ -273,7 +273,7 @@ void LoadFromEnvironment() {
         WriteReport("TRINDLE_FAULTS: " + error + "\n");
         EndProcess(2);
     }
-    for (const FaultSpec& spec : specs) Install(spec);
+    for (const FaultSpec& wanted : specs) Install(wanted);
     State& state = TheState();
     std::lock_guard<std::mutex> lock(state.mutex);
     state.report = true;

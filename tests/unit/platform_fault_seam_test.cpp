@@ -36,15 +36,15 @@ constexpr std::uint32_t kLockCode = EAGAIN;
 constexpr std::uint32_t kIoErrorCode = EIO;
 #endif
 
-FaultSpec Spec(std::vector<std::string> calls, std::uint32_t nth, Fault fault, std::string path = "",
+FaultSpec FaultOf(std::vector<std::string> calls, std::uint32_t nth, Fault fault, std::string path = "",
                bool sticky = false) {
-    FaultSpec spec;
-    spec.calls = std::move(calls);
-    spec.nth = nth;
-    spec.fault = fault;
-    spec.pathContains = std::move(path);
-    spec.sticky = sticky;
-    return spec;
+    FaultSpec wanted;
+    wanted.calls = std::move(calls);
+    wanted.nth = nth;
+    wanted.fault = fault;
+    wanted.pathContains = std::move(path);
+    wanted.sticky = sticky;
+    return wanted;
 }
 
 class FaultSeam : public ::testing::Test {
@@ -83,7 +83,7 @@ class FaultKinds : public FaultSeam, public ::testing::WithParamInterface<KindCa
 TEST_P(FaultKinds, AWriteFailsWithTheSystemsCode) {
     const KindCase& c = GetParam();
     const plat::Handle h = Open("A.DAT");
-    plat::seam::Install(Spec({"write"}, 1, c.fault));
+    plat::seam::Install(FaultOf({"write"}, 1, c.fault));
     EXPECT_FALSE(Write(h, "0123456789"));
     EXPECT_EQ(plat::seam::LastErrorCode(), c.code);
     EXPECT_EQ(plat::seam::ErrorCodeOf(c.fault), c.code);
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Seam, FaultKinds,
 // finds the disk full; the next write is whole again.
 TEST_F(FaultSeam, ShortWriteStoresTheFirstHalfThenTheDiskIsFull) {
     const plat::Handle h = Open("A.DAT");
-    const plat::seam::FaultId id = plat::seam::Install(Spec({"write"}, 1, Fault::ShortWrite));
+    const plat::seam::FaultId id = plat::seam::Install(FaultOf({"write"}, 1, Fault::ShortWrite));
     EXPECT_FALSE(Write(h, "0123456789", 10));
     EXPECT_EQ(plat::seam::LastErrorCode(), kDiskFullCode);
     EXPECT_EQ(testfiles::ReadText(dir.path() / "A.DAT"), "aaaaaaaaaa01234");
@@ -167,7 +167,7 @@ class OperationClasses : public FaultSeam, public ::testing::WithParamInterface<
 
 TEST_P(OperationClasses, TheClassFailsItsOperation) {
     const ClassCase& c = GetParam();
-    const plat::seam::FaultId id = plat::seam::Install(Spec({c.op}, 1, Fault::AccessDenied, "", c.sticky));
+    const plat::seam::FaultId id = plat::seam::Install(FaultOf({c.op}, 1, Fault::AccessDenied, "", c.sticky));
     ASSERT_NE(id, plat::seam::kNotInstalled);
     const Outcome failed = c.run(dir);
     EXPECT_FALSE(failed.ok);
@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FaultSeam, TheNthMatchingUseFailsOnce) {
     const plat::Handle h = Open("A.DAT");
-    const plat::seam::FaultId id = plat::seam::Install(Spec({"write"}, 3, Fault::IoError));
+    const plat::seam::FaultId id = plat::seam::Install(FaultOf({"write"}, 3, Fault::IoError));
     std::vector<bool> results;
     for (int i = 0; i < 5; ++i) results.push_back(Write(h, "x", i));
     plat::CloseHandle(h);
@@ -273,7 +273,7 @@ TEST_F(FaultSeam, TheNthMatchingUseFailsOnce) {
 
 TEST_F(FaultSeam, AStickyFaultFailsEveryUseFromTheNth) {
     const plat::Handle h = Open("A.DAT");
-    const plat::seam::FaultId id = plat::seam::Install(Spec({"write"}, 2, Fault::IoError, "", true));
+    const plat::seam::FaultId id = plat::seam::Install(FaultOf({"write"}, 2, Fault::IoError, "", true));
     std::vector<bool> results;
     for (int i = 0; i < 4; ++i) results.push_back(Write(h, "x", i));
     plat::CloseHandle(h);
@@ -282,14 +282,14 @@ TEST_F(FaultSeam, AStickyFaultFailsEveryUseFromTheNth) {
 }
 
 TEST_F(FaultSeam, UseZeroOnlyCounts) {
-    const plat::seam::FaultId id = plat::seam::Install(Spec({"open", "close"}, 0, Fault::IoError));
+    const plat::seam::FaultId id = plat::seam::Install(FaultOf({"open", "close"}, 0, Fault::IoError));
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(plat::CloseHandle(Open("A.DAT", plat::OpenMode::Read)));
     EXPECT_EQ(plat::seam::Uses(id), 6u);
     EXPECT_EQ(plat::seam::Hits(id), 0u);
 }
 
 TEST_F(FaultSeam, ClearAllRemovesEveryFaultAndCount) {
-    const plat::seam::FaultId id = plat::seam::Install(Spec({"open"}, 1, Fault::AccessDenied, "", true));
+    const plat::seam::FaultId id = plat::seam::Install(FaultOf({"open"}, 1, Fault::AccessDenied, "", true));
     EXPECT_EQ(plat::OpenFile(dir / "A.DAT", plat::OpenMode::Read), plat::kInvalidHandle);
     plat::seam::ClearAll();
     EXPECT_EQ(plat::seam::Uses(id), 0u);
@@ -303,7 +303,7 @@ TEST_F(FaultSeam, ClearAllRemovesEveryFaultAndCount) {
 // hands out the same handle again for another file.
 TEST_F(FaultSeam, ThePathFilterFollowsHandlesToTheirFiles) {
     // Lower case and "/" still name DIR\B.DAT.
-    const plat::seam::FaultId id = plat::seam::Install(Spec({"write"}, 1, Fault::DiskFull, "b.dat", true));
+    const plat::seam::FaultId id = plat::seam::Install(FaultOf({"write"}, 1, Fault::DiskFull, "b.dat", true));
     const plat::Handle a = Open("A.DAT");
     EXPECT_TRUE(Write(a, "1"));
     plat::CloseHandle(a);
@@ -318,7 +318,7 @@ TEST_F(FaultSeam, ThePathFilterFollowsHandlesToTheirFiles) {
 
     plat::seam::ClearAll();
     const std::string leaf = dir.path().filename().string();
-    plat::seam::Install(Spec({"stat"}, 1, Fault::IoError, leaf + "/B.DAT", true));
+    plat::seam::Install(FaultOf({"stat"}, 1, Fault::IoError, leaf + "/B.DAT", true));
     std::uint32_t attributes = 0;
     EXPECT_TRUE(plat::PathAttributes(dir / "A.DAT", attributes));
     EXPECT_FALSE(plat::PathAttributes(dir / "B.DAT", attributes));
@@ -336,7 +336,7 @@ TEST_F(FaultSeam, RowsAreNamedByCallOrByClass) {
         if (row.op == plat::seam::Op::Size) sizeRow = &row;
     }
     ASSERT_NE(sizeRow, nullptr);
-    const plat::seam::FaultId id = plat::seam::Install(Spec({sizeRow->name}, 1, Fault::IoError, "", true));
+    const plat::seam::FaultId id = plat::seam::Install(FaultOf({sizeRow->name}, 1, Fault::IoError, "", true));
     ASSERT_NE(id, plat::seam::kNotInstalled) << sizeRow->name;
     const plat::Handle h = Open("A.DAT");
     std::uint64_t length = 0;
@@ -344,8 +344,8 @@ TEST_F(FaultSeam, RowsAreNamedByCallOrByClass) {
     EXPECT_TRUE(Write(h, "x"));
     plat::CloseHandle(h);
 
-    EXPECT_EQ(plat::seam::Install(Spec({"no such call"}, 1, Fault::IoError)), plat::seam::kNotInstalled);
-    EXPECT_EQ(plat::seam::Install(Spec({}, 1, Fault::IoError)), plat::seam::kNotInstalled);
+    EXPECT_EQ(plat::seam::Install(FaultOf({"no such call"}, 1, Fault::IoError)), plat::seam::kNotInstalled);
+    EXPECT_EQ(plat::seam::Install(FaultOf({}, 1, Fault::IoError)), plat::seam::kNotInstalled);
 }
 
 struct TextCase {
@@ -383,16 +383,16 @@ INSTANTIATE_TEST_SUITE_P(
     Seam, FaultText,
     ::testing::Values(
         TextCase{"OneFaultOnAFile", "write@FDB\\UPLOADS.BIN:2:disk-full", true,
-                 {Spec({"write"}, 2, Fault::DiskFull, "FDB\\UPLOADS.BIN")}},
+                 {FaultOf({"write"}, 2, Fault::DiskFull, "FDB\\UPLOADS.BIN")}},
         TextCase{"SeveralClassesStickyAndAPathWithAColon", "copy,open@C:\\BBS:1+:sharing-violation;;lock:3:io-error;",
                  true,
-                 {Spec({"copy", "open"}, 1, Fault::SharingViolation, "C:\\BBS", true),
-                  Spec({"lock"}, 3, Fault::IoError)}},
+                 {FaultOf({"copy", "open"}, 1, Fault::SharingViolation, "C:\\BBS", true),
+                  FaultOf({"lock"}, 3, Fault::IoError)}},
         TextCase{"EveryFault",
                  "read:1:access-denied;read:1:lock-violation;write:0:short-write",
                  true,
-                 {Spec({"read"}, 1, Fault::AccessDenied), Spec({"read"}, 1, Fault::LockViolation),
-                  Spec({"write"}, 0, Fault::ShortWrite)}},
+                 {FaultOf({"read"}, 1, Fault::AccessDenied), FaultOf({"read"}, 1, Fault::LockViolation),
+                  FaultOf({"write"}, 0, Fault::ShortWrite)}},
         TextCase{"Empty", "", true, {}},
         TextCase{"UnknownCall", "writ:1:io-error", false, {}},
         TextCase{"UnknownFault", "write:1:full", false, {}},
@@ -447,9 +447,9 @@ protected:
 TEST_P(BusyCalls, WaitOutAHoldThatEnds) {
     const BusyCase& c = GetParam();
     // Busy three times, by either kind of hold, then free.
-    const plat::seam::FaultId a = plat::seam::Install(Spec({c.op}, 1, Fault::SharingViolation));
-    const plat::seam::FaultId b = plat::seam::Install(Spec({c.op}, 2, Fault::LockViolation));
-    const plat::seam::FaultId third = plat::seam::Install(Spec({c.op}, 3, Fault::SharingViolation));
+    const plat::seam::FaultId a = plat::seam::Install(FaultOf({c.op}, 1, Fault::SharingViolation));
+    const plat::seam::FaultId b = plat::seam::Install(FaultOf({c.op}, 2, Fault::LockViolation));
+    const plat::seam::FaultId third = plat::seam::Install(FaultOf({c.op}, 3, Fault::SharingViolation));
     bool ok = false;
     const double seconds = SecondsOf([&] { ok = c.run(dir); });
     EXPECT_TRUE(ok) << plat::LastErrorText();
@@ -462,7 +462,7 @@ TEST_P(BusyCalls, WaitOutAHoldThatEnds) {
 
 TEST_P(BusyCalls, FailAtOnceForAnythingElse) {
     const BusyCase& c = GetParam();
-    const plat::seam::FaultId id = plat::seam::Install(Spec({c.op}, 1, Fault::AccessDenied, "", true));
+    const plat::seam::FaultId id = plat::seam::Install(FaultOf({c.op}, 1, Fault::AccessDenied, "", true));
     bool ok = true;
     const double seconds = SecondsOf([&] { ok = c.run(dir); });
     EXPECT_FALSE(ok);
@@ -477,7 +477,7 @@ INSTANTIATE_TEST_SUITE_P(Seam, BusyCalls, ::testing::ValuesIn(kBusyCases),
 // A hold that outlasts the wait: one call of each kind would cost the whole
 // wait, so one stands for them all.
 TEST_F(FaultSeam, AHoldPastTheWaitFailsWithTheBusyError) {
-    const plat::seam::FaultId id = plat::seam::Install(Spec({"open"}, 1, Fault::SharingViolation, "A.DAT", true));
+    const plat::seam::FaultId id = plat::seam::Install(FaultOf({"open"}, 1, Fault::SharingViolation, "A.DAT", true));
     const auto start = std::chrono::steady_clock::now();
     const plat::Handle h = plat::OpenFile(dir / "A.DAT", plat::OpenMode::Read);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -506,7 +506,7 @@ TEST_F(FaultSeam, ACopyFailingAtEachUseArrivesWholeOrNotAtAll) {
     for (std::uint32_t n = 1; n < 200; ++n) {
         SCOPED_TRACE("use " + std::to_string(n));
         const plat::seam::FaultId id = plat::seam::Install(
-            Spec({"open", "read", "write", "size", "stat", "copy", "close", "delete", "resolve"}, n, Fault::IoError));
+            FaultOf({"open", "read", "write", "size", "stat", "copy", "close", "delete", "resolve"}, n, Fault::IoError));
         const bool copied = plat::CopyWholeFile(dir / "SOURCE.ZIP", dir / "TARGET.ZIP");
         const bool hit = plat::seam::Hits(id) > 0;
         plat::seam::ClearAll();
