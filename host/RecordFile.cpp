@@ -1,6 +1,7 @@
 #include "host/RecordFile.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace modZolt {
@@ -85,21 +86,25 @@ void WriteBytesAt(const HostFile& file, std::uint64_t position, ZoltTypes::Const
 }
 
 std::size_t ScanBlockSize(std::size_t recordLength) {
-    constexpr std::size_t kTarget = 256 * 1024;
+    constexpr std::size_t kTarget = 1 << 20;  // fewer calls pay off most under Wine
     return std::max<std::size_t>(1, kTarget / recordLength) * recordLength;
 }
 
 void ScanRecords(const HostFile& file, std::size_t recordLength, std::uint64_t count,
                  const RecordVisitor& visit) {
     if (count == 0) return;
-    const std::size_t perBlock = ScanBlockSize(recordLength) / recordLength;
-    std::vector<std::uint8_t> block(ScanBlockSize(recordLength));
+    // A small file needs no full block, and none needs clearing: each byte
+    // visited is read in, or zeroed past the end, first.
+    const std::uint64_t wholeFile = count * recordLength;
+    const std::size_t blockBytes = static_cast<std::size_t>(std::min<std::uint64_t>(ScanBlockSize(recordLength), wholeFile));
+    const std::size_t perBlock = blockBytes / recordLength;
+    const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(blockBytes);
     for (std::uint64_t first = 1; first <= count; first += perBlock) {
         const std::uint64_t inBlock = std::min<std::uint64_t>(perBlock, count - first + 1);
         const std::size_t bytes = static_cast<std::size_t>(inBlock) * recordLength;
-        ReadZeroFilled(file, RecordOffset(first, recordLength, file.path()), block.data(), bytes);
+        ReadZeroFilled(file, RecordOffset(first, recordLength, file.path()), block.get(), bytes);
         for (std::uint64_t i = 0; i < inBlock; ++i) {
-            const ZoltTypes::ConstByteSpan record(block.data() + i * recordLength, recordLength);
+            const ZoltTypes::ConstByteSpan record(block.get() + i * recordLength, recordLength);
             if (!visit(first + i, record)) return;
         }
     }

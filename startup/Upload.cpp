@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -141,13 +142,15 @@ TempCopy CreateBesideTarget(const std::string& target) {
 
 void CopyInto(const HostFile& source, TempCopy& copy) {
     constexpr std::size_t kBlock = 1 << 20;
-    std::vector<std::uint8_t> block(kBlock);
+    // Not cleared first: clearing a megabyte costs a small upload more than
+    // the copy itself, and every byte written out was read in first.
+    const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(kBlock);
     for (;;) {
         std::size_t got = 0;
-        if (!plat::ReadAt(source.handle(), copy.bytes, block.data(), block.size(), got))
+        if (!plat::ReadAt(source.handle(), copy.bytes, block.get(), kBlock, got))
             throw SystemFileError(source.path());
         if (got == 0) break;
-        if (!plat::WriteAt(copy.file.handle(), copy.bytes, block.data(), got)) throw SystemFileError(copy.path);
+        if (!plat::WriteAt(copy.file.handle(), copy.bytes, block.get(), got)) throw SystemFileError(copy.path);
         copy.bytes += got;
     }
 }

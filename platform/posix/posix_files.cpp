@@ -3,6 +3,7 @@
 // not a file, a read-only file refuses writes and deletion even to root).
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <vector>
 
 #include "platform/busy_wait.h"
@@ -121,6 +122,7 @@ Handle OpenFile(const std::string& path, OpenMode mode) {
     int fd = -1;
     WhileBusy([&] { return (fd = sys::Open(native.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666)) >= 0; }, IsBusy);
     if (fd < 0) return kInvalidHandle;
+    if (flags & O_CREAT) posix::NoteCreated(native);
     // A directory opens for reading on POSIX but is never a file to Windows;
     // a device, FIFO or socket is no file to read or write either.
     struct stat st;
@@ -243,14 +245,14 @@ bool CopyWholeFile(const std::string& source, const std::string& target) {
         CloseQuietly(in);
         return false;
     }
+    posix::NoteCreated(to);
 
-    std::vector<char> block(kCopyBlock);
+    const auto block = std::make_unique_for_overwrite<char[]>(kCopyBlock);  // every byte written was read first
     std::uint64_t offset = 0;
     bool ok = true;
     for (;;) {
         std::size_t got = 0;
-        if (!ReadSome(in, offset, block.data(), block.size(), got) ||
-            !WriteAll(out, offset, block.data(), got)) {
+        if (!ReadSome(in, offset, block.get(), kCopyBlock, got) || !WriteAll(out, offset, block.get(), got)) {
             ok = false;
             break;
         }
@@ -270,7 +272,7 @@ bool CopyWholeFile(const std::string& source, const std::string& target) {
     if (!ok && !targetExisted) {
         // Leave no half-written new file behind, as CopyFileA does not.
         const int failure = errno;
-        sys::Unlink(to.c_str());
+        if (sys::Unlink(to.c_str()) == 0) posix::NoteRemoved(to);
         errno = failure;
     }
     return ok;
@@ -289,13 +291,18 @@ bool RemoveFile(const std::string& path) {
         errno = EACCES;
         return false;
     }
-    return WhileBusy([&] { return sys::Unlink(native.c_str()) == 0; }, IsBusy);
+    if (!WhileBusy([&] { return sys::Unlink(native.c_str()) == 0; }, IsBusy)) return false;
+    posix::NoteRemoved(native);
+    return true;
 }
 
 bool RenameReplacing(const std::string& from, const std::string& to) {
     std::string nativeFrom, nativeTo;
     if (!ToNativePath(from, nativeFrom) || !ToNativePath(to, nativeTo)) return false;
-    return WhileBusy([&] { return sys::Rename(nativeFrom.c_str(), nativeTo.c_str()) == 0; }, IsBusy);
+    if (!WhileBusy([&] { return sys::Rename(nativeFrom.c_str(), nativeTo.c_str()) == 0; }, IsBusy)) return false;
+    posix::NoteRemoved(nativeFrom);
+    posix::NoteCreated(nativeTo);
+    return true;
 }
 
 bool IdentifyFile(const std::string& path, FileId& id) {
@@ -317,7 +324,9 @@ bool ChangeDrive(char) { return true; }
 
 bool ChangeDirectory(const std::string& path) {
     std::string native;
-    return ToNativePath(path, native) && sys::Chdir(native.c_str()) == 0;
+    if (!ToNativePath(path, native) || sys::Chdir(native.c_str()) != 0) return false;
+    posix::ForgetListings();  // relative directories now name others
+    return true;
 }
 
 std::string ToUpper(const std::string& text) {

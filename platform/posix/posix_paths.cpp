@@ -22,22 +22,105 @@ std::string Join(const std::string& base, const std::string& name) {
     return base + "/" + name;
 }
 
-// The entry of `directory` that equals `name` without regard to ASCII case;
-// of several, the first in byte order, so the answer never depends on the
-// order in which the directory happens to list them.
-bool FindIgnoringCase(const std::string& directory, const std::string& name, std::string& found) {
-    DIR* dir = sys::OpendirResolve(directory.empty() ? "." : directory.c_str());
-    if (!dir) return false;
-    bool any = false;
-    while (const dirent* entry = sys::ReaddirResolve(dir)) {
-        const std::string candidate = entry->d_name;
-        if (!EqualsIgnoringAsciiCase(candidate, name)) continue;
-        if (!any || candidate < found) found = candidate;
-        any = true;
-    }
-    sys::ClosedirResolve(dir);
-    return any;
+// What a directory held when this run last listed it: each name by its
+// ASCII lower case, with the first name in byte order of those that share
+// it, so the answer never depends on the order in which the directory lists
+// them. A huge file area is then listed once per run, not once per lookup
+// of a name it lacks.
+//
+// A name looked for and not listed is missing only while the directory's
+// modification time is the one the names were listed at, and only when
+// that time was settled: older than the listing by more than a file
+// system's coarsest tick (FAT's two seconds; Linux's own clock tick is a
+// few milliseconds). A directory changed within that time may change again
+// without its time showing it, so its misses are listed anew. The run's own
+// creations, renames and deletions are noted as they happen and keep a
+// settled listing settled. A listed name that has gone since is noticed
+// when the caller looks at it (ListingIsStale).
+struct Listing {
+    std::unordered_map<std::string, std::string> names;
+    timespec changed{};
+    bool settled = false;
+    bool caseTwins = false;  // two names differ only in case: a removal cannot tell which is left
+};
+
+constexpr time_t kCoarsestTick = 2;  // seconds
+
+std::unordered_map<std::string, Listing>& Listings() {
+    static std::unordered_map<std::string, Listing> listings;
+    return listings;
 }
+
+std::string LowerAscii(std::string text) {
+    for (char& c : text) c = AsciiLower(c);
+    return text;
+}
+
+void AddName(Listing& listing, std::string name) {
+    auto [slot, added] = listing.names.try_emplace(LowerAscii(name), name);
+    if (added || slot->second == name) return;
+    listing.caseTwins = true;
+    if (name < slot->second) slot->second = std::move(name);
+}
+
+bool ChangeTime(const std::string& directory, timespec& changed) {
+    struct stat st;
+    if (sys::StatResolve(directory.empty() ? "." : directory.c_str(), &st) != 0) return false;
+    changed = st.st_mtim;
+    return true;
+}
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// The directory part and the name of the POSIX path `native`.
+void SplitNative(const std::string& native, std::string& directory, std::string& name) {
+    const std::size_t slash = native.find_last_of('/');
+    if (slash == std::string::npos) {
+        directory.clear();
+        name = native;
+    } else {
+        directory = slash == 0 ? std::string("/") : native.substr(0, slash);
+        name = native.substr(slash + 1);
+    }
+}
+
+const Listing* ListAnew(const std::string& directory) {
+    Listings().erase(directory);
+    Listing listing;
+    if (!ChangeTime(directory, listing.changed)) return nullptr;  // the time first: a later change relists
+    timespec now{};
+    listing.settled = sys::ClockGettime(CLOCK_REALTIME, &now) == 0 &&
+                      listing.changed.tv_sec + kCoarsestTick < now.tv_sec;
+    DIR* dir = sys::OpendirResolve(directory.empty() ? "." : directory.c_str());
+    if (!dir) return nullptr;
+    while (const dirent* entry = sys::ReaddirResolve(dir)) AddName(listing, entry->d_name);
+    sys::ClosedirResolve(dir);
+    return &Listings().emplace(directory, std::move(listing)).first->second;
+}
+
+bool FindListed(const Listing& listing, const std::string& name, std::string& found) {
+    const auto hit = listing.names.find(LowerAscii(name));
+    if (hit == listing.names.end()) return false;
+    found = hit->second;
+    return true;
+}
+
+// The entry of `directory` that equals `name` without regard to ASCII case.
+bool FindIgnoringCase(const std::string& directory, const std::string& name, std::string& found) {
+    const auto known = Listings().find(directory);
+    if (known != Listings().end()) {
+        if (FindListed(known->second, name, found)) return true;
+        timespec changed{};
+        if (known->second.settled && ChangeTime(directory, changed) && SameTime(changed, known->second.changed))
+            return false;
+    }
+    const Listing* listing = ListAnew(directory);
+    return listing && FindListed(*listing, name, found);
+}
+
+// A name found in the listing of `directory` is not there: another program
+// removed or renamed it since.
+void ListingIsStale(const std::string& directory) { Listings().erase(directory); }
 
 // Directories found so far in this run, by the path text that named them
 // (separators already "/"): a run names the same few directories again and
@@ -133,6 +216,12 @@ bool ToNativePath(const std::string& path, std::string& native) {
                 if (errno == ENOENT && FindIgnoringCase(base, component, found)) {
                     candidate = Join(base, found);
                     exists = sys::LstatResolve(candidate.c_str(), &st) == 0;
+                    if (!exists && errno == ENOENT) {
+                        ListingIsStale(base);
+                        candidate = FindIgnoringCase(base, component, found) ? Join(base, found)
+                                                                             : Join(base, component);
+                        exists = sys::LstatResolve(candidate.c_str(), &st) == 0;
+                    }
                 } else {
                     lookUp = false;  // nothing below a missing component exists either
                 }
@@ -141,11 +230,37 @@ bool ToNativePath(const std::string& path, std::string& native) {
         }
         base = candidate;
     }
-    if (base.empty()) base = ".";
+    if (base.empty()) base.push_back('.');
     if (trailingSeparator && base.back() != '/') base += '/';
     native = base;
     return true;
 }
+
+// The run's own change to a listed directory: the names follow it, and the
+// time it left, so that the change alone does not cost a new listing.
+void NoteChange(const std::string& native, bool created) {
+    std::string directory, name;
+    SplitNative(native, directory, name);
+    const auto known = Listings().find(directory);
+    if (known == Listings().end()) return;
+    Listing& listing = known->second;
+    if (created) {
+        AddName(listing, name);
+    } else if (listing.caseTwins) {
+        Listings().erase(known);
+        return;
+    } else if (const auto hit = listing.names.find(LowerAscii(name));
+               hit != listing.names.end() && hit->second == name) {
+        listing.names.erase(hit);
+    }
+    if (!ChangeTime(directory, listing.changed)) Listings().erase(directory);
+}
+
+void NoteCreated(const std::string& native) { NoteChange(native, true); }
+
+void NoteRemoved(const std::string& native) { NoteChange(native, false); }
+
+void ForgetListings() { Listings().clear(); }
 
 bool MatchesWildcard(const std::string& pattern, const std::string& name) {
     // Iterative matching with one backtrack point: the last "*" seen.

@@ -17,6 +17,13 @@ namespace plat::posix {
 // False, with errno set, when the drive does not exist on this machine.
 bool ToNativePath(const std::string& path, std::string& native);
 
+// The run has just created, or removed, the file at the POSIX path
+// `native`: what is known of its directory's names follows.
+void NoteCreated(const std::string& native);
+void NoteRemoved(const std::string& native);
+// Forgets every listing: the current directory has changed.
+void ForgetListings();
+
 // The directory that stands for drive `letter` ("<prefix>/dosdevices/x:").
 std::string DriveDirectory(char letter);
 

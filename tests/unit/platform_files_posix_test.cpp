@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "TableCases.h"
 #include "TestFiles.h"
 #include "common/Files.h"
+#include "platform/fault_seam.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
@@ -322,6 +324,75 @@ TEST(PlatformFilesPosix, RemoveFileRemovesOnlyTheName) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "HARD.ZIP")));
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "SOFT.ZIP")));
     EXPECT_EQ(testfiles::ReadText(dir.path() / "USERFILE.DAT"), "the users");
+}
+
+// A file area is listed once per run, however many names it lacks, as long
+// as its time says nothing else has changed it; every change, the run's own
+// or another program's, shows in the answers at once.
+class ListedArea : public ::testing::Test {
+protected:
+    ListedArea() {
+        fs::create_directory(dir.path() / "Area");
+        testfiles::WriteFile(dir.path() / "Area" / "Old.Zip", "old");
+        testfiles::WriteFile(dir.path() / "Area" / "Twin.zip", "1");
+        testfiles::WriteFile(dir.path() / "Area" / "TWIN.ZIP", "22");
+    }
+    ~ListedArea() override { plat::seam::ClearAll(); }
+    // The directory as an area nobody has touched for an hour.
+    void Settle() {
+        fs::last_write_time(dir.path() / "Area", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    plat::seam::FaultId CountListings() {
+        plat::seam::FaultSpec listing;
+        listing.calls = {"opendir.resolve"};
+        listing.pathContains = "Area";
+        listing.nth = 0;
+        return plat::seam::Install(listing);
+    }
+    std::uint64_t SizeOf(const std::string& name) {
+        std::uint64_t size = 0;
+        return plat::GetFileSize(dir / ("AREA\\" + name), size) ? size : 0;
+    }
+    bool Exists(const std::string& name) { return modCommonFunctions::FileExists(dir / ("AREA\\" + name)); }
+    testfiles::TempDir dir;
+};
+
+TEST_F(ListedArea, ASettledAreaIsListedOnceAndFollowsEveryChange) {
+    Settle();
+    const plat::seam::FaultId listings = CountListings();
+    for (const char* missing : {"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP"}) EXPECT_FALSE(Exists(missing)) << missing;
+    EXPECT_TRUE(Exists("OLD.ZIP"));
+    EXPECT_EQ(plat::seam::Uses(listings), 1u);
+
+    // The run's own changes.
+    const plat::Handle h = plat::OpenFile(dir / "AREA\\Mine.Tmp", plat::OpenMode::CreateNew);
+    ASSERT_NE(h, plat::kInvalidHandle);
+    plat::CloseHandle(h);
+    EXPECT_TRUE(Exists("MINE.TMP"));
+    ASSERT_TRUE(plat::RenameReplacing(dir / "AREA\\Mine.Tmp", dir / "AREA\\Final.Zip"));
+    EXPECT_FALSE(Exists("MINE.TMP"));
+    EXPECT_TRUE(Exists("FINAL.ZIP"));
+    EXPECT_EQ(SizeOf("twin.zip"), 2u) << "of two names in other cases, the first in byte order";
+    ASSERT_TRUE(plat::RemoveFile(dir / "AREA\\TWIN.ZIP"));
+    EXPECT_EQ(SizeOf("twin.zip"), 1u);
+    EXPECT_FALSE(Exists("E.ZIP"));
+
+    // Another program's.
+    fs::rename(dir.path() / "Area" / "Old.Zip", dir.path() / "Area" / "Other.Zip");
+    EXPECT_FALSE(Exists("OLD.ZIP"));
+    EXPECT_TRUE(Exists("OTHER.ZIP"));
+}
+
+// An area changed moments ago may change again within the same tick of its
+// time: what another program adds then is still found.
+TEST_F(ListedArea, ARecentlyChangedAreaIsAskedAgain) {
+    EXPECT_FALSE(Exists("LATE.ZIP"));
+    testfiles::WriteFile(dir.path() / "Area" / "late.zip", "late");
+    EXPECT_TRUE(Exists("LATE.ZIP"));
+    Settle();
+    EXPECT_FALSE(Exists("LATER.ZIP"));
+    testfiles::WriteFile(dir.path() / "Area" / "later.zip", "later");  // moves the area's time on
+    EXPECT_TRUE(Exists("LATER.ZIP"));
 }
 
 #endif  // !_WIN32
