@@ -90,8 +90,7 @@ std::size_t ScanBlockSize(std::size_t recordLength) {
     return std::max<std::size_t>(1, kTarget / recordLength) * recordLength;
 }
 
-void ScanRecords(const HostFile& file, std::size_t recordLength, std::uint64_t count,
-                 const RecordVisitor& visit) {
+void ScanBlocks(const HostFile& file, std::size_t recordLength, std::uint64_t count, const BlockVisitor& visit) {
     if (count == 0) return;
     // A small file needs no full block, and none needs clearing: each byte
     // visited is read in, or zeroed past the end, first.
@@ -103,11 +102,17 @@ void ScanRecords(const HostFile& file, std::size_t recordLength, std::uint64_t c
         const std::uint64_t inBlock = std::min<std::uint64_t>(perBlock, count - first + 1);
         const std::size_t bytes = static_cast<std::size_t>(inBlock) * recordLength;
         ReadZeroFilled(file, RecordOffset(first, recordLength, file.path()), block.get(), bytes);
-        for (std::uint64_t i = 0; i < inBlock; ++i) {
-            const ZoltTypes::ConstByteSpan record(block.get() + i * recordLength, recordLength);
-            if (!visit(first + i, record)) return;
-        }
+        if (!visit(first, ZoltTypes::ConstByteSpan(block.get(), bytes))) return;
     }
+}
+
+void ScanRecords(const HostFile& file, std::size_t recordLength, std::uint64_t count,
+                 const RecordVisitor& visit) {
+    ScanBlocks(file, recordLength, count, [&](std::uint64_t first, ZoltTypes::ConstByteSpan records) {
+        for (std::size_t at = 0; at < records.size(); at += recordLength)
+            if (!visit(first + at / recordLength, records.subspan(at, recordLength))) return false;
+        return true;
+    });
 }
 
 }  // namespace modZolt

@@ -91,8 +91,14 @@ using RecordVisitor = std::function<bool(std::uint64_t n, ZoltTypes::ConstByteSp
 void ScanRecords(const HostFile& file, std::size_t recordLength, std::uint64_t count,
                  const RecordVisitor& visit);
 
-// The size of one scan block: a whole number of records, about 256 KiB
-// (one record when a record is larger).
+// The same scan a block at a time, for a scan so long that a call per record
+// would weigh: `records` holds whole records, the first of them number
+// `first`.
+using BlockVisitor = std::function<bool(std::uint64_t first, ZoltTypes::ConstByteSpan records)>;
+void ScanBlocks(const HostFile& file, std::size_t recordLength, std::uint64_t count, const BlockVisitor& visit);
+
+// The size of one scan block: a whole number of records, about 1 MiB (one
+// record when a record is larger).
 std::size_t ScanBlockSize(std::size_t recordLength);
 
 }  // namespace modZolt
