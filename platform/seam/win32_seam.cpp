@@ -116,6 +116,11 @@ BOOL SetFilePointerEx(HANDLE h, LARGE_INTEGER distance, PLARGE_INTEGER position,
     return RealSetFilePointerEx(h, distance, position, method);
 }
 
+BOOL SeekToRead(HANDLE h, LARGE_INTEGER distance, PLARGE_INTEGER position, DWORD method) {
+    if (const auto fault = DecideOn(kSeekToRead, h)) return Failed<BOOL>(*fault, FALSE);
+    return RealSeekToRead(h, distance, position, method);
+}
+
 BOOL SetEndOfFile(HANDLE h) {
     if (const auto fault = DecideOn(kSetEndOfFile, h)) return Failed<BOOL>(*fault, FALSE);
     return RealSetEndOfFile(h);

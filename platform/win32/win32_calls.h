@@ -40,6 +40,9 @@
         (HANDLE h, LARGE_INTEGER distance, PLARGE_INTEGER position, DWORD method),                            \
         ::SetFilePointerEx(h, distance, position, method))                                                    \
     ROW(SetEndOfFile, "SetEndOfFile", Truncate, BOOL, (HANDLE h), ::SetEndOfFile(h))                          \
+    ROW(SeekToRead, "SetFilePointerEx.read", Read, BOOL,                                                      \
+        (HANDLE h, LARGE_INTEGER distance, PLARGE_INTEGER position, DWORD method),                            \
+        ::SetFilePointerEx(h, distance, position, method))                                                    \
     ROW(GetFileAttributesA, "GetFileAttributesA", Stat, DWORD, (LPCSTR path), ::GetFileAttributesA(path))     \
     ROW(CreateFileAForQuery, "CreateFileA.query", Stat, HANDLE,                                               \
         (LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,           \

@@ -119,11 +119,17 @@ Handle OpenFile(const std::string& path, OpenMode mode) {
 bool ReadAt(Handle h, std::uint64_t offset, void* buffer, std::size_t size, std::size_t& got) {
     got = 0;
     auto* bytes = static_cast<char*>(buffer);
+    // The file pointer, not an OVERLAPPED offset: under Wine a read at an
+    // offset costs a round trip to the server besides the read itself,
+    // which a scan of a large record file pays hundreds of times. Handles
+    // are used by one thread at a time, so the pointer is ours.
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    if (!sys::SeekToRead(ToHandle(h), at, nullptr, FILE_BEGIN)) return false;
     while (got < size) {
-        OVERLAPPED o = At(offset + got);
         DWORD n = 0;
         const auto ask = static_cast<DWORD>(std::min(size - got, kBlock));
-        if (!sys::ReadFile(ToHandle(h), bytes + got, ask, &n, &o)) {
+        if (!sys::ReadFile(ToHandle(h), bytes + got, ask, &n, nullptr)) {
             if (GetLastError() == ERROR_HANDLE_EOF) break;
             return false;
         }
