@@ -15,5 +15,7 @@ struct FileError : std::runtime_error {
 
 // The system's text of the last failed plat:: call, and the file it was on.
 inline FileError SystemFileError(const std::string& path) {
-    return FileError(plat::LastErrorText() + " (" + path + ")");
+    FileError failure(plat::LastErrorText() + " (" + path + ")");
+    failure.busy = plat::LastFailureWasBusy();
+    return failure;
 }

@@ -56,23 +56,4 @@ void CopyFiles(const std::string& source, const std::string& destination) {
     if (!plat::CopyWholeFile(from, target)) throw SystemFileError(target);
 }
 
-void MoveFiles(const std::string& source, const std::string& destination) {
-    // Without a good copy the source is the only one left: it stays.
-    CopyFiles(source, destination);
-    try {
-        DeleteFile(source);
-    } catch (const FileError&) {
-        // The copy is in place, which is what the move was for.
-    }
-}
-
-void DeleteFile(const std::string& path) {
-    const std::string p = TrimSpaces(path);
-    if (!FileExists(p)) return;
-    // Emptied first: a file that then cannot be deleted is left empty.
-    const plat::Handle h = plat::OpenFile(p, plat::OpenMode::Truncate);
-    if (h != plat::kInvalidHandle) plat::CloseHandle(h);
-    if (!plat::RemoveFile(p)) throw SystemFileError(p);
-}
-
 }  // namespace modCommonFunctions

@@ -22,9 +22,5 @@ std::string GetFileName(const std::string& path);
 // A copy into an existing directory keeps the source's name; an existing
 // target file is replaced.
 void CopyFiles(const std::string& source, const std::string& destination);
-// Copies, then deletes the source; a source that cannot be deleted stays.
-void MoveFiles(const std::string& source, const std::string& destination);
-// Nothing to delete is no failure.
-void DeleteFile(const std::string& path);
 
 }  // namespace modCommonFunctions

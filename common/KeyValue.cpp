@@ -96,8 +96,11 @@ std::string GetKeyValue(const std::string& key, const std::string& path) {
             value = parts[2];
             return false;
         });
-    } catch (const FileError&) {
-        return std::string();  // a setting that cannot be read is not set
+    } catch (const FileError& failure) {
+        // A setting that cannot be read is not set; but one another program
+        // holds is there, and guessing it would store a wrong value.
+        if (failure.busy) throw;
+        return std::string();
     }
     return value;
 }

@@ -44,15 +44,12 @@ void RequireOpen(const HostFile& file) {
 HostFile OpenHostFile(const std::string& path, plat::OpenMode mode) {
     const plat::Handle h = plat::OpenFile(path, mode);
     if (h != plat::kInvalidHandle) return HostFile(h, path);
-    const bool busy = plat::LastFailureWasBusy();
-    const std::string reason = plat::LastErrorText();
+    const FileError failure = SystemFileError(path);
     // A missing file reads as one without records. Anything that is there
     // but cannot be opened (a directory, no access) is a failure.
     std::uint32_t attributes = 0;
     if (mode == plat::OpenMode::Read && !plat::PathAttributes(path, attributes))
         return HostFile(plat::kInvalidHandle, path);
-    FileError failure(reason + " (" + path + ")");
-    failure.busy = busy;
     throw failure;
 }
 

@@ -105,6 +105,9 @@ bool WriteAt(Handle h, std::uint64_t offset, const void* data, std::size_t size)
 bool FileLength(Handle h, std::uint64_t& length);
 // Cuts the file to `length` bytes (or extends it with zeros).
 bool SetFileLength(Handle h, std::uint64_t length);
+// Gives `to` the last-write time of `from`, as a copy of a whole file keeps
+// it: BBS file lists show a file's own date, not the day it was uploaded.
+bool CopyModificationTime(Handle from, Handle to);
 
 // Win32 attribute bits: 0x01 read-only, 0x02 hidden, 0x04 system,
 // 0x10 directory, 0x20 archive.

@@ -79,12 +79,13 @@ std::variant<UploadRequest, Ending> CheckArguments(const std::string& arguments)
 
     // Index and configuration files that cannot be read are logged and
     // answer "not found"; records that cannot be read are taken as zeros.
+    // A file another program holds is neither: the run ends there.
     if (!request.FromArg.empty()) {
         if (ArgumentText::IsNumeric(request.FromArg)) {
             request.UserNumber = ArgumentText::ToUserNumber(request.FromArg);
         } else {
             request.UserNumber =
-                OrLogged({"FindHandle", "modZolt"}, [&] { return modZolt::FindHandle(paths, request.FromArg); })
+                OrLogged<IfHeld::End>({"FindHandle", "modZolt"}, [&] { return modZolt::FindHandle(paths, request.FromArg); })
                     .value_or(0);
             if (request.UserNumber == 0) return Ending{"User was not found."};
         }
@@ -92,15 +93,15 @@ std::variant<UploadRequest, Ending> CheckArguments(const std::string& arguments)
     if (request.UserNumber > modZolt::GetUserCount(paths) || request.UserNumber < 1)
         return Ending{"User number is not valid."};
     request.CurrentUser =
-        OrLogged({"GetUser", "modZolt"}, [&] { return modZolt::GetUser(paths, request.UserNumber); })
+        OrLogged<IfHeld::End>({"GetUser", "modZolt"}, [&] { return modZolt::GetUser(paths, request.UserNumber); })
             .value_or(ZoltTypes::UserRec{});
 
     const std::int32_t databaseNumber =
-        OrLogged({"FindDatabaseNo", "modZolt"}, [&] { return modZolt::FindDatabaseNo(paths, request.DatabaseName); })
+        OrLogged<IfHeld::End>({"FindDatabaseNo", "modZolt"}, [&] { return modZolt::FindDatabaseNo(paths, request.DatabaseName); })
             .value_or(0);
     if (databaseNumber == 0) return Ending{"Database was not found."};
     request.CurrentDatabase =
-        OrLogged({"GetDatabaseCfg", "modZolt"}, [&] { return modZolt::GetDatabaseCfg(paths, databaseNumber); })
+        OrLogged<IfHeld::End>({"GetDatabaseCfg", "modZolt"}, [&] { return modZolt::GetDatabaseCfg(paths, databaseNumber); })
             .value_or(ZoltTypes::DatabaseCfg{});
     if (!DirExists(TrimSpaces(ZoltTypes::FilePath(request.CurrentDatabase))))
         return Ending{"Database filepath not found."};

@@ -30,9 +30,9 @@ std::variant<ZoltTypes::SysPathsCfg, Ending> LoadCfg() {
         return Ending{"Cannot find SYSPATHS.CFG! Make sure Trindle is in your Zolt main directory."};
 
     // Unreadable system paths leave what was read (zeros at worst), which
-    // the directory check below then judges.
+    // the directory check below then judges; held ones end the run.
     ZoltTypes::SysPathsCfg paths;
-    OrLogged({"GetSysPathsCfg", "modZolt"}, [&] {
+    OrLogged<IfHeld::End>({"GetSysPathsCfg", "modZolt"}, [&] {
         modZolt::ReadSysPathsCfg(paths);
         modZolt::WriteSysPathsBackup(paths);
     });

@@ -153,6 +153,7 @@ void CopyInto(const HostFile& source, TempCopy& copy) {
         if (!plat::WriteAt(copy.file.handle(), copy.bytes, block.get(), got)) throw SystemFileError(copy.path);
         copy.bytes += got;
     }
+    if (!plat::CopyModificationTime(source.handle(), copy.file.handle())) throw SystemFileError(copy.path);
 }
 
 // The files of the BBS itself are never uploaded, and never replaced by an
@@ -311,7 +312,7 @@ Ending Upload(const UploadRequest& request) {
 
     const std::string entryText = UploadText::EntryText(request.Description);
     const std::string systemId =
-        OrLogged({"GetNetEntry", "modZolt"}, [&] { return modZolt::GetNetEntry(paths, 1, "systemid"); })
+        OrLogged<IfHeld::End>({"GetNetEntry", "modZolt"}, [&] { return modZolt::GetNetEntry(paths, 1, "systemid"); })
             .value_or("");
 
     ZoltTypes::FileEntry entry = ZoltTypes::NewFileEntry();

@@ -1,6 +1,7 @@
-// The upload transaction: older entries of the name marked, the new entry
-// built, the file put in place, the entry stored and queued, the upload
-// counted.
+// The upload transaction: prepared (the source opened and copied beside its
+// target, every host file the commit writes opened), then committed under
+// the run lock (the copy renamed into place, the text and the entry stored,
+// older entries marked, the entry queued, the upload counted).
 #pragma once
 
 #include "startup/Run.h"
@@ -8,8 +9,9 @@
 namespace modStartup {
 
 // Runs the transaction and answers its ending; a failure of its own work
-// is thrown to Main's error path. Steps run in a fixed order and nothing is
-// rolled back: a failure leaves the steps before it done.
+// is thrown to Main's error path. A failure in the prepare changes no BBS
+// file; one in the commit before the entry is stored undoes what it did;
+// one after it leaves the whole steps before it done.
 Ending Upload(const UploadRequest& request);
 
 }  // namespace modStartup

@@ -19,48 +19,14 @@
 
 #include <zlib.h>
 
+#include "ZipBytes.h"
 #include "archive/Diz.h"
 #include "platform/platform.h"
 
 namespace {
 
-void Put16(std::string& b, std::size_t at, std::uint32_t v) {
-    b[at] = static_cast<char>(v & 0xFF);
-    b[at + 1] = static_cast<char>(v >> 8 & 0xFF);
-}
-void Put32(std::string& b, std::size_t at, std::uint32_t v) {
-    Put16(b, at, v & 0xFFFF);
-    Put16(b, at + 2, v >> 16);
-}
-
-struct Member {
-    std::string name;
-    std::uint32_t size = 0, crc = 0, offset = 0;
-};
-
-std::string LocalHeader(const Member& m) {
-    std::string h(30, '\0');
-    Put32(h, 0, 0x04034b50);
-    Put16(h, 4, 20);
-    Put32(h, 14, m.crc);
-    Put32(h, 18, m.size);
-    Put32(h, 22, m.size);
-    Put16(h, 26, static_cast<std::uint32_t>(m.name.size()));
-    return h + m.name;
-}
-
-std::string DirectoryEntry(const Member& m) {
-    std::string e(46, '\0');
-    Put32(e, 0, 0x02014b50);
-    Put16(e, 4, 20);
-    Put16(e, 6, 20);
-    Put32(e, 16, m.crc);
-    Put32(e, 20, m.size);
-    Put32(e, 24, m.size);
-    Put16(e, 28, static_cast<std::uint32_t>(m.name.size()));
-    Put32(e, 42, m.offset);
-    return e + m.name;
-}
+using zipbytes::LocalHeader;
+using zipbytes::Member;
 
 std::uint32_t CrcOfZeros(std::uint64_t size) {
     const std::vector<unsigned char> zeros(1 << 20, 0);
@@ -78,9 +44,7 @@ int Make(const std::string& file, long long megabytes) {
     const std::string diz = "ACME WIDGETS v2.1\r\nThe finest widgets for sysops\r\n";
     Member large{"LARGE.BIN", static_cast<std::uint32_t>(megabytes << 20), 0, 0};
     large.crc = CrcOfZeros(large.size);
-    Member small{"FILE_ID.DIZ", static_cast<std::uint32_t>(diz.size()), 0, 0};
-    small.crc = static_cast<std::uint32_t>(
-        crc32(0L, reinterpret_cast<const Bytef*>(diz.data()), static_cast<uInt>(diz.size())));
+    Member small{"FILE_ID.DIZ", static_cast<std::uint32_t>(diz.size()), zipbytes::Crc(diz), 0};
 
     const plat::Handle h = plat::OpenFile(file, plat::OpenMode::Truncate);
     if (h == plat::kInvalidHandle) return std::fprintf(stderr, "%s\n", plat::LastErrorText().c_str()), 1;
@@ -93,13 +57,9 @@ int Make(const std::string& file, long long megabytes) {
     const std::string smallMember = LocalHeader(small) + diz;
     ok &= plat::WriteAt(h, at, smallMember.data(), smallMember.size());
     at += smallMember.size();
-    const std::string directory = DirectoryEntry(large) + DirectoryEntry(small);
-    std::string end(22, '\0');
-    Put32(end, 0, 0x06054b50);
-    Put16(end, 8, 2);
-    Put16(end, 10, 2);
-    Put32(end, 12, static_cast<std::uint32_t>(directory.size()));
-    Put32(end, 16, static_cast<std::uint32_t>(at));
+    const std::string directory = zipbytes::DirectoryEntry(large) + zipbytes::DirectoryEntry(small);
+    const std::string end =
+        zipbytes::EndRecord(2, static_cast<std::uint32_t>(directory.size()), static_cast<std::uint32_t>(at));
     ok &= plat::WriteAt(h, at, (directory + end).data(), directory.size() + end.size());
     plat::CloseHandle(h);
     return ok ? 0 : 1;

@@ -153,6 +153,13 @@ bool FileLength(Handle h, std::uint64_t& length) {
     return true;
 }
 
+bool CopyModificationTime(Handle from, Handle to) {
+    struct stat st;
+    if (sys::FstatKind(Fd(from), &st) != 0) return false;
+    const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    return sys::Futimens(Fd(to), times) == 0;
+}
+
 bool SetFileLength(Handle h, std::uint64_t length) {
     return sys::Ftruncate(Fd(h), static_cast<off_t>(length)) == 0;
 }

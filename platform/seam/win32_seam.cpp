@@ -116,6 +116,11 @@ BOOL SetFilePointerEx(HANDLE h, LARGE_INTEGER distance, PLARGE_INTEGER position,
     return RealSetFilePointerEx(h, distance, position, method);
 }
 
+BOOL SetFileTime(HANDLE h, const FILETIME* created, const FILETIME* accessed, const FILETIME* written) {
+    if (const auto fault = DecideOn(kSetFileTime, h)) return Failed<BOOL>(*fault, FALSE);
+    return RealSetFileTime(h, created, accessed, written);
+}
+
 BOOL SeekToRead(HANDLE h, LARGE_INTEGER distance, PLARGE_INTEGER position, DWORD method) {
     if (const auto fault = DecideOn(kSeekToRead, h)) return Failed<BOOL>(*fault, FALSE);
     return RealSeekToRead(h, distance, position, method);

@@ -40,6 +40,9 @@
         (HANDLE h, LARGE_INTEGER distance, PLARGE_INTEGER position, DWORD method),                            \
         ::SetFilePointerEx(h, distance, position, method))                                                    \
     ROW(SetEndOfFile, "SetEndOfFile", Truncate, BOOL, (HANDLE h), ::SetEndOfFile(h))                          \
+    ROW(SetFileTime, "SetFileTime", Copy, BOOL,                                                                \
+        (HANDLE h, const FILETIME* created, const FILETIME* accessed, const FILETIME* written),                \
+        ::SetFileTime(h, created, accessed, written))                                                         \
     ROW(SeekToRead, "SetFilePointerEx.read", Read, BOOL,                                                      \
         (HANDLE h, LARGE_INTEGER distance, PLARGE_INTEGER position, DWORD method),                            \
         ::SetFilePointerEx(h, distance, position, method))                                                    \

@@ -163,6 +163,12 @@ bool FileLength(Handle h, std::uint64_t& length) {
     return true;
 }
 
+bool CopyModificationTime(Handle from, Handle to) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return sys::GetFileInformationByHandle(ToHandle(from), &info) &&
+           sys::SetFileTime(ToHandle(to), nullptr, nullptr, &info.ftLastWriteTime);
+}
+
 bool SetFileLength(Handle h, std::uint64_t length) {
     LARGE_INTEGER end{};
     end.QuadPart = static_cast<LONGLONG>(length);

@@ -9,11 +9,10 @@
 #include <functional>
 #include <stdexcept>
 
-#include <zlib.h>
-
 #include "BbsTree.h"
 #include "Harness.h"
 #include "TableCases.h"
+#include "ZipBytes.h"
 #include "common/Program.h"
 
 namespace {
@@ -73,44 +72,9 @@ Archive Fixture(const std::string& name) {
     };
 }
 
-void Put16(std::string& b, std::size_t at, std::uint32_t v) {
-    b[at] = static_cast<char>(v & 0xFF);
-    b[at + 1] = static_cast<char>(v >> 8 & 0xFF);
-}
-void Put32(std::string& b, std::size_t at, std::uint32_t v) {
-    Put16(b, at, v & 0xFFFF);
-    Put16(b, at + 2, v >> 16);
-}
-
 // An archive of one stored FILE_ID.DIZ, for a text no fixture holds.
 Archive StoredDiz(const std::string& text) {
-    return [text] {
-        const std::string name = "FILE_ID.DIZ";
-        const auto crc = static_cast<std::uint32_t>(
-            crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
-        const auto size = static_cast<std::uint32_t>(text.size());
-        std::string local(30, '\0'), central(46, '\0'), end(22, '\0');
-        Put32(local, 0, 0x04034b50);
-        Put16(local, 4, 20);
-        Put32(local, 14, crc);
-        Put32(local, 18, size);
-        Put32(local, 22, size);
-        Put16(local, 26, static_cast<std::uint32_t>(name.size()));
-        Put32(central, 0, 0x02014b50);
-        Put16(central, 4, 20);
-        Put16(central, 6, 20);
-        Put32(central, 16, crc);
-        Put32(central, 20, size);
-        Put32(central, 24, size);
-        Put16(central, 28, static_cast<std::uint32_t>(name.size()));
-        const std::string member = local + name + text, directory = central + name;
-        Put32(end, 0, 0x06054b50);
-        Put16(end, 8, 1);
-        Put16(end, 10, 1);
-        Put32(end, 12, static_cast<std::uint32_t>(directory.size()));
-        Put32(end, 16, static_cast<std::uint32_t>(member.size()));
-        return member + directory + end;
-    };
+    return [text] { return zipbytes::StoredArchive("FILE_ID.DIZ", text); };
 }
 
 std::string Upper(std::string text) {

@@ -595,6 +595,10 @@ const BusyCase kBusyCases[] = {
     {{"TargetHeldThroughout", "rename@FILES\\NEWFILE.ZIP:1+:sharing-violation", nullptr, kFailure,
       "modStartup Main", NothingButTheLock()},
      true},
+    // Not read as a user of zeros: the entry would credit a blank name.
+    {{"UserFileHeldThroughout", "open@DATA\\USERFILE.DAT:1+:sharing-violation", nullptr, kFailure,
+      "modStartup Main", Untouched()},
+     true},
 };
 
 class BusyFiles : public ::testing::TestWithParam<BusyCase> {};

@@ -165,15 +165,14 @@ void ChangeNewEntry(Files& files, const std::function<void(Bytes&, std::size_t)>
 }
 
 // What each held file's failure leaves when the hold outlasts the wait.
+// A file whose fallback would store or show what was never read (a blank
+// uploader, a guessed system id, a database "not found") ends the run.
 enum class PastTheWait {
-    ErrorPath,        // "An error has occurred.", the tree unchanged
-    NoDatabase,       // the database cannot be looked up: "Database was not found."
+    ErrorPath,        // "An error has occurred.", the tree unchanged but the stamps
+    ErrorPathFirst,   // "An error has occurred." before the stamps: the tree unchanged
     NoSequenceNumber, // the upload is stored with SeqNumber 0, DBSEQ.DAT unchanged
     NoCount,          // the upload is stored, the counters unchanged
-    NoUserRecord,     // the upload is stored, the user's record read as zeros
-    NoSystemId,       // the upload is stored with the system id "0"
     NoStamp,          // the upload is stored, Z32DATA.DAT not stamped
-    NoSystemPaths,    // the paths read as zeros: the main directory is no directory
 };
 
 struct HeldCase {
@@ -192,15 +191,14 @@ const HeldCase kHeldCases[] = {
     {"QueueFile", "DATA\\SPOOL.NET", PastTheWait::ErrorPath, "modStartup Main"},
     {"SequenceNumbers", "DATA\\DBSEQ.DAT", PastTheWait::NoSequenceNumber, "modZolt GetSeqNum"},
     {"Statistics", "DATA\\STATKOBB.DAT", PastTheWait::NoCount, "modZolt GetStatKobbDat"},
-    {"DatabaseList", "DATABASE.CFG", PastTheWait::NoDatabase, "modZolt FindDatabaseNo"},
-    {"UserFile", "DATA\\USERFILE.DAT", PastTheWait::NoUserRecord, "modZolt GetUser"},
+    {"DatabaseList", "DATABASE.CFG", PastTheWait::ErrorPath, "modStartup Main"},
+    {"UserFile", "DATA\\USERFILE.DAT", PastTheWait::ErrorPath, "modStartup Main"},
     {"UploadSource", "IN\\NEWFILE.ZIP", PastTheWait::ErrorPath, "modStartup Main"},
     {"ExistingTarget", "FILES\\NEWFILE.ZIP", PastTheWait::ErrorPath, "modStartup Main"},
     {"RunLockFile", "DATA\\TRINDLE.LCK", PastTheWait::ErrorPath, "modStartup Main"},
-    // A settings file that cannot be read has no value, and says nothing.
-    {"NetworkSettings", "DATA\\NET.1", PastTheWait::NoSystemId, ""},
+    {"NetworkSettings", "DATA\\NET.1", PastTheWait::ErrorPath, "modStartup Main"},
     {"ToolVersions", "Z32DATA.DAT", PastTheWait::NoStamp, "modGravelin UpdateZ32Dat"},
-    {"SystemPaths", "SYSPATHS.CFG", PastTheWait::NoSystemPaths, "modZolt GetSysPathsCfg"},
+    {"SystemPaths", "SYSPATHS.CFG", PastTheWait::ErrorPathFirst, "modStartup Main"},
 };
 
 // One held run: the tree, what the run printed, how long it took from its
@@ -307,7 +305,7 @@ TEST_P(HeldPastTheWait, TakesTheFailuresPathAndChangesNothingElse) {
     std::string printed = kFailed;
     switch (c.pastTheWait) {
         case PastTheWait::ErrorPath: break;
-        case PastTheWait::NoDatabase: printed = "Database was not found.\r\n"; break;
+        case PastTheWait::ErrorPathFirst: want = UnheldRun().before; break;
         case PastTheWait::NoSequenceNumber:
             printed = kUploaded;
             want = UnheldRun().after;
@@ -319,26 +317,10 @@ TEST_P(HeldPastTheWait, TakesTheFailuresPathAndChangesNothingElse) {
             want = UnheldRun().after;
             want["DATA/STATKOBB.DAT"] = UnheldRun().before.at("DATA/STATKOBB.DAT");
             break;
-        case PastTheWait::NoSystemId:
-            printed = kUploaded;
-            want = UnheldRun().after;
-            ChangeNewEntry(want, [](Bytes& b, std::size_t at) { testfiles::PutText(b, at + 88, 80, "0"); });
-            break;
         case PastTheWait::NoStamp:
             printed = kUploaded;
             want = UnheldRun().after;
             want["Z32DATA.DAT"] = UnheldRun().before.at("Z32DATA.DAT");
-            break;
-        case PastTheWait::NoSystemPaths:
-            // MainPath of a record of zeros, as the check prints it.
-            printed = std::string(40, '\0') + " is an invalid directory! Check your path settings in ZoltSet.\r\n";
-            want = UnheldRun().before;
-            break;
-        case PastTheWait::NoUserRecord:
-            printed = kUploaded;
-            want = UnheldRun().after;
-            // UploadedBy: Name1 of a record of zeros.
-            ChangeNewEntry(want, [](Bytes& b, std::size_t at) { std::fill_n(b.begin() + at + 8, 40, 0); });
             break;
     }
     EXPECT_EQ(h.run.out, e2e::BannerText() + printed) << h.run.err;

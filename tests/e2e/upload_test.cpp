@@ -4,6 +4,7 @@
 // (fault_test.cpp).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -229,7 +230,8 @@ TEST(Upload, SameNameTwiceMarksTheOlderEntries) {
 }
 
 // With "/MOVE" the source is gone and the entry still has its size; the
-// copy carries the upper-case name, and "/" separates like "\".
+// copy carries the upper-case name, and "/" separates like "\", and keeps
+// the source's own date, as file lists show it.
 struct CopyMoveCase {
     const char* name;
     const char* arguments;
@@ -253,12 +255,17 @@ TEST_P(CopyAndMove, PutTheFileUnderItsUpperCaseName) {
     bbs::WriteDefaultTree(tree);
     fs::remove(tree.Path("IN\\NEWFILE.ZIP"));
     testfiles::WriteFile(tree.Path(c.source), kSource);
+    // Whole seconds: Windows keeps file times in steps of 100 ns.
+    const fs::file_time_type fileDate =
+        std::chrono::floor<std::chrono::seconds>(fs::last_write_time(tree.Path(c.source)) - std::chrono::hours(24 * 400));
+    fs::last_write_time(tree.Path(c.source), fileDate);
     const e2e::RunResult r = e2e::Run(tree.Path(), c.arguments);
     ASSERT_EQ(r.out, BannerText() + kUploaded) << c.arguments;
     std::vector<std::string> names;
     for (const auto& f : fs::directory_iterator(tree.Path("FILES"))) names.push_back(f.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"NEWFILE.ZIP"}) << c.arguments;
     EXPECT_EQ(testfiles::ReadFile(tree.Path("FILES\\NEWFILE.ZIP")), kSource) << c.arguments;
+    EXPECT_EQ(fs::last_write_time(tree.Path("FILES\\NEWFILE.ZIP")), fileDate) << c.arguments;
     EXPECT_EQ(testfiles::Exists(tree.Path(c.source)), !c.moved) << c.arguments;
     const Bytes entry = Entry(tree, "UPLOADS", 1);
     EXPECT_EQ(GetText(entry, 382, 12), "NEWFILE.ZIP ") << c.arguments;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TestFiles.h"
+#include "ZipBytes.h"
 #include "archive/Diz.h"
 #include "archive_Fixtures.h"
 #include "platform/platform.h"
@@ -185,18 +186,10 @@ INSTANTIATE_TEST_SUITE_P(Archives, ArchiveZipDescriptions, testing::ValuesIn(kDe
 
 // ------------------------------------------------------------ damage
 
-void Put16(std::string& bytes, std::size_t at, std::uint32_t value) {
-    bytes[at] = static_cast<char>(value & 0xFF);
-    bytes[at + 1] = static_cast<char>(value >> 8 & 0xFF);
-}
-void Put32(std::string& bytes, std::size_t at, std::uint32_t value) {
-    Put16(bytes, at, value & 0xFFFF);
-    Put16(bytes, at + 2, value >> 16);
-}
-std::uint32_t Get16(const std::string& bytes, std::size_t at) {
-    return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
-}
-std::uint32_t Get32(const std::string& bytes, std::size_t at) { return Get16(bytes, at) | Get16(bytes, at + 2) << 16; }
+using zipbytes::Get16;
+using zipbytes::Get32;
+using zipbytes::Put16;
+using zipbytes::Put32;
 
 // Where the structures of a fixture without an archive comment lie.
 std::size_t EndRecord(const std::string& zip) { return zip.size() - 22; }
@@ -374,37 +367,6 @@ bool ReadCounters(std::uint64_t& bytes, std::uint64_t& calls) {
 #endif
 }
 
-// A stored member's local header and data, and its directory entry.
-struct Member {
-    std::string name, data;
-    std::uint64_t offset = 0;
-    std::uint32_t size = 0;
-};
-
-std::string LocalHeader(const Member& m, std::uint32_t crc) {
-    std::string h(30, '\0');
-    Put32(h, 0, 0x04034b50);
-    Put16(h, 4, 20);
-    Put32(h, 14, crc);
-    Put32(h, 18, m.size);
-    Put32(h, 22, m.size);
-    Put16(h, 26, static_cast<std::uint32_t>(m.name.size()));
-    return h + m.name;
-}
-
-std::string DirectoryEntryOf(const Member& m, std::uint32_t crc) {
-    std::string e(46, '\0');
-    Put32(e, 0, 0x02014b50);
-    Put16(e, 4, 20);
-    Put16(e, 6, 20);
-    Put32(e, 16, crc);
-    Put32(e, 20, m.size);
-    Put32(e, 24, m.size);
-    Put16(e, 28, static_cast<std::uint32_t>(m.name.size()));
-    Put32(e, 42, static_cast<std::uint32_t>(m.offset));
-    return e + m.name;
-}
-
 struct LargeArchiveCase {
     std::string name;
     bool dizFirst;  // before the large member, or after it
@@ -422,31 +384,24 @@ TEST_P(ArchiveZipReads, FewSmallReads) {
 
     constexpr std::uint32_t kLargeSize = 256u << 20;
     const std::string diz = "A large archive\r\n";
-    const std::uint32_t dizCrc = 0xC0107F6C;  // of the text above
-    Member large{"LARGE.BIN", "", 0, kLargeSize};
-    Member small{"FILE_ID.DIZ", diz, 0, static_cast<std::uint32_t>(diz.size())};
+    // The large member's data is never read: its CRC is left 0.
+    zipbytes::Member large{"LARGE.BIN", kLargeSize, 0, 0}, small{"FILE_ID.DIZ", static_cast<std::uint32_t>(diz.size()),
+                                                               zipbytes::Crc(diz), 0};
 
     testfiles::TempDir dir;
     const plat::Handle h = plat::OpenFile(dir / "LARGE.ZIP", plat::OpenMode::Truncate);
     ASSERT_NE(h, plat::kInvalidHandle);
     std::uint64_t at = 0;
     std::string directory;
-    for (Member* m : GetParam().dizFirst ? std::vector<Member*>{&small, &large} : std::vector<Member*>{&large, &small}) {
-        m->offset = at;
-        const std::uint32_t crc = m == &small ? dizCrc : 0;  // the large member's data is never read
-        const std::string header = LocalHeader(*m, crc);
+    for (zipbytes::Member* m : GetParam().dizFirst ? std::vector<zipbytes::Member*>{&small, &large}
+                                                   : std::vector<zipbytes::Member*>{&large, &small}) {
+        m->offset = static_cast<std::uint32_t>(at);
+        const std::string header = zipbytes::LocalHeader(*m) + (m == &small ? diz : "");
         ASSERT_TRUE(plat::WriteAt(h, at, header.data(), header.size()));
-        ASSERT_TRUE(plat::WriteAt(h, at + header.size(), m->data.data(), m->data.size()));
-        at += header.size() + m->size;  // the large member's data is a hole
-        directory += DirectoryEntryOf(*m, crc);
+        at += header.size() + (m == &small ? 0 : m->size);  // the large member's data is a hole
+        directory += zipbytes::DirectoryEntry(*m);
     }
-    std::string end(22, '\0');
-    Put32(end, 0, 0x06054b50);
-    Put16(end, 8, 2);
-    Put16(end, 10, 2);
-    Put32(end, 12, static_cast<std::uint32_t>(directory.size()));
-    Put32(end, 16, static_cast<std::uint32_t>(at));
-    directory += end;
+    directory += zipbytes::EndRecord(2, static_cast<std::uint32_t>(directory.size()), static_cast<std::uint32_t>(at));
     ASSERT_TRUE(plat::WriteAt(h, at, directory.data(), directory.size()));
     plat::CloseHandle(h);
 

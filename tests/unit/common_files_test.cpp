@@ -11,7 +11,7 @@
 
 #ifdef _WIN32
 // Only the hidden attribute needs the system; <windows.h> would rename
-// DeleteFile and friends in this file.
+// CopyFile and friends in this file.
 extern "C" __declspec(dllimport) int __stdcall SetFileAttributesA(const char* name, unsigned long attributes);
 #endif
 
@@ -216,67 +216,6 @@ TEST(CommonFiles, CopyFailuresThrowAndLeaveTheTarget) {
     EXPECT_THROW(CopyFiles(dir / "SOURCE.ZIP", dir / "SOURCE.ZIP"), FileError) << "onto itself";
     EXPECT_EQ(testfiles::ReadText(dir.path() / "SOURCE.ZIP"), "source");
     EXPECT_THROW(CopyFiles("", dir / "FILES"), FileError);
-}
-
-TEST(CommonFiles, MoveDeletesTheSourceAfterAGoodCopy) {
-    testfiles::TempDir dir;
-    fs::create_directories(dir.path() / "IN");
-    fs::create_directories(dir.path() / "FILES");
-    const fs::path source = dir.path() / "IN" / "NEWFILE.ZIP";
-
-    testfiles::WriteFile(source, "moved");
-    EXPECT_NO_THROW(MoveFiles(dir / "IN\\NEWFILE.ZIP", dir / "FILES"));
-    EXPECT_FALSE(testfiles::Exists(source));
-    EXPECT_EQ(testfiles::ReadText(dir.path() / "FILES" / "NEWFILE.ZIP"), "moved");
-}
-
-// Without a good copy the source is the only one left: the move throws and
-// the source stays as it was. "<dir>" stands for the test's directory.
-struct MoveFailureCase {
-    const char* name;
-    std::string destination;
-};
-
-const MoveFailureCase kMoveFailureCases[] = {
-    {"TargetDirectoryMissing", "<dir>\\NOWHERE\\NEWFILE.ZIP"},
-    {"OntoItselfAsAnUploadFromTheDatabaseDirectory", "<dir>\\IN\\NEWFILE.ZIP"},
-    {"IntoItsOwnDirectory", "<dir>\\IN"},
-};
-
-class MoveFailure : public ::testing::TestWithParam<MoveFailureCase> {};
-
-TEST_P(MoveFailure, KeepsTheSource) {
-    testfiles::TempDir dir;
-    fs::create_directories(dir.path() / "IN");
-    const fs::path source = dir.path() / "IN" / "NEWFILE.ZIP";
-    testfiles::WriteFile(source, "only copy");
-    std::string destination = GetParam().destination;
-    destination.replace(destination.find("<dir>"), 5, dir.text());
-
-    EXPECT_THROW(MoveFiles(dir / "IN\\NEWFILE.ZIP", destination), FileError);
-    EXPECT_EQ(testfiles::ReadText(source), "only copy");
-}
-
-INSTANTIATE_TEST_SUITE_P(CommonFiles, MoveFailure, ::testing::ValuesIn(kMoveFailureCases), tablecases::ByName{});
-
-TEST(CommonFiles, DeleteFile) {
-    testfiles::TempDir dir;
-    testfiles::WriteFile(dir.path() / "GONE.ZIP", "bytes");
-    testfiles::WriteFile(dir.path() / "KEPT.ZIP", "bytes");
-    fs::create_directory(dir.path() / "DIR.ZIP");
-
-    EXPECT_NO_THROW(DeleteFile(" " + (dir / "GONE.ZIP") + " "));
-    EXPECT_FALSE(testfiles::Exists(dir.path() / "GONE.ZIP"));
-    EXPECT_NO_THROW(DeleteFile(dir / "GONE.ZIP")) << "nothing to delete";
-    EXPECT_NO_THROW(DeleteFile(dir / "NOWHERE\\GONE.ZIP"));
-    EXPECT_NO_THROW(DeleteFile(dir / "DIR.ZIP")) << "a directory is no file to delete";
-    EXPECT_TRUE(testfiles::Exists(dir.path() / "DIR.ZIP"));
-    EXPECT_NO_THROW(DeleteFile(""));
-    {
-        ReadOnlyFile locked(dir.path() / "KEPT.ZIP");
-        EXPECT_THROW(DeleteFile(dir / "KEPT.ZIP"), FileError);
-        EXPECT_EQ(testfiles::ReadText(dir.path() / "KEPT.ZIP"), "bytes") << "a refused write empties nothing";
-    }
 }
 
 }  // namespace
