@@ -110,11 +110,14 @@ RunResult ReadResult(const fs::path& io, const std::string& name) {
 }
 
 // Now and then, rarely and mostly under load, a Wine start fails before the
-// program runs: nothing printed, a non-zero status. Trindle itself never ends
-// so (its first act is the banner, its status always 0), so such a run is
+// program runs: nothing printed and a non-zero status, or Wine's own "start"
+// saying it could not start the application. Trindle itself never ends so
+// (its first act is the banner, its status always 0), so such a run is
 // started again, at most twice, and said on the test's standard error.
 bool NeverStarted(const RunResult& r, Program program) {
-    return RunsUnderWine(program) && program != Program::Lister && r.out.empty() && r.status != 0;
+    if (!RunsUnderWine(program) || program == Program::Lister) return false;
+    const bool bannerFirst = r.out.rfind("\r\nTrindle", 0) == 0;
+    return !bannerFirst && (r.status != 0 || r.out.empty() || r.out.find("ShellExecuteEx failed") != std::string::npos);
 }
 
 void NoteRestart(const RunResult& r) {
