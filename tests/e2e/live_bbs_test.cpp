@@ -34,6 +34,18 @@
 #include "TestFiles.h"
 #include "common/Program.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -536,7 +548,9 @@ const Hazard kHazards[] = {
          Uploaded(s, o, "NEWFILE.ZIP", kUpload);
          EXPECT_EQ(GetText(LastEntry(s), 88, 80), "77" + std::string(78, ' ')) << "the setting after the gigabyte";
          EXPECT_GT(o.peakKilobytes, 0);
-         EXPECT_LT(o.peakKilobytes, 64 * 1024) << "peak resident size in KiB";
+         // AddressSanitizer keeps freed memory in quarantine and adds its
+         // shadow: resident size then says nothing about the program's own.
+         if (!kSanitized) EXPECT_LT(o.peakKilobytes, 64 * 1024) << "peak resident size in KiB";
      },
      Tool::Trindle, 120},
 
