@@ -21,6 +21,7 @@
 
 #include "BbsTree.h"
 #include "Harness.h"
+#include "common/Program.h"
 #include "OtherPrograms.h"
 #include "TableCases.h"
 #include "TestFiles.h"
@@ -37,7 +38,7 @@ constexpr std::size_t kEntry = 582;
 constexpr int kRuns = 50;
 
 std::string EntryText(const std::string& description) {
-    return description + "\r\n\r\nPosted by Trindle v1.7.130628\r\n";
+    return description + "\r\n\r\nPosted by Trindle v" + ProgramVersion + "\r\n";
 }
 
 std::string Trimmed(const std::string& text) {
