@@ -19,11 +19,8 @@ build="$top/build-bench"
 mkdir -p "$build"
 log="$build/bench-build.log"
 { cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF &&
-  cmake --build "$build" -j2 --target trindle_core trindle trindle_bench_make_bbs; } >"$log" 2>&1 || { cat "$log"; exit 1; }
-bench="$build/trindle_diz_bench"
-# Built here as well, so the benchmark runs whether or not the top-level
-# build includes bench/.
-g++ -std=c++20 -O2 -I"$top" "$top/bench/diz/diz_bench.cpp" "$build/libtrindle_core.a" -lz -o "$bench"
+  cmake --build "$build" -j2 --target trindle trindle_bench_make_bbs trindle_diz_bench; } >"$log" 2>&1 || { cat "$log"; exit 1; }
+bench="$build/bench/trindle_diz_bench"
 
 file=$(mktemp /tmp/dizbench.XXXXXX.ZIP)
 root=$(mktemp -d /tmp/dizbench-bbs.XXXXXX)
