@@ -101,7 +101,9 @@ struct TempCopy {
     bool placed = false;
 
     TempCopy() = default;
-    TempCopy(TempCopy&&) = default;
+    // A moved-from copy owns no file: its destructor must not remove the
+    // one that moved on.
+    TempCopy(TempCopy&& other) noexcept { *this = std::move(other); }
     TempCopy& operator=(TempCopy&& other) noexcept {
         file = std::move(other.file);
         path = std::move(other.path);
