@@ -276,15 +276,19 @@ protected:
         }
         for (auto& [name, run] : running) runs_[name] = run.get();
         allSeconds_ = Seconds(Clock::now() - start);
+        quickest_ = allSeconds_;
+        for (const auto& [name, run] : runs_) quickest_ = std::min(quickest_, run.seconds);
     }
     static void TearDownTestSuite() { runs_.clear(); }
 
     static std::map<std::string, HeldRun> runs_;
     static double allSeconds_;
+    static double quickest_;  // of the cases' runs
 };
 
 std::map<std::string, HeldRun> HeldPastTheWait::runs_;
 double HeldPastTheWait::allSeconds_ = 0;
+double HeldPastTheWait::quickest_ = 0;
 
 TEST_P(HeldPastTheWait, TakesTheFailuresPathAndChangesNothingElse) {
     if (!HeldTablesRun()) GTEST_SKIP() << "share modes and holdfile: the Windows build under Wine only";
@@ -296,10 +300,12 @@ TEST_P(HeldPastTheWait, TakesTheFailuresPathAndChangesNothingElse) {
     RecordProperty("all_cases_seconds", std::to_string(allSeconds_));
     ASSERT_EQ(UnheldRun().run.out, e2e::BannerText() + kUploaded) << UnheldRun().run.err;
 
-    // The file was waited for, once: not twice over, even with a start
-    // slowed down by all cases at once.
+    // The file was waited for, once: not twice over. Every case waits once,
+    // and all start at once, so a case that waited twice stands a whole
+    // wait above the quickest; how slowly Wine starts them all under load
+    // says nothing either way.
     EXPECT_GE(h.seconds, kWaitMs / 1000.0);
-    EXPECT_LT(h.seconds, 2 * kWaitMs / 1000.0);
+    EXPECT_LT(h.seconds, quickest_ + 0.8 * kWaitMs / 1000.0) << "the quickest case took " << quickest_ << " s";
 
     Files want = UnchangedButTheStamps();
     std::string printed = kFailed;
