@@ -173,10 +173,10 @@ bool ChangeDirectory(const std::string& path);
 std::string ToUpper(const std::string& text);
 std::string ToLower(const std::string& text);
 
-// Replaces an existing file's protection against being replaced: its
-// read-only, hidden and system attributes go (POSIX: nothing to do, as a
-// rename or an unlink never asks the file's own mode). Replacing a file
-// means replacing it even when it is read-only.
+// Takes an existing file's protection against being replaced or removed:
+// its read-only, hidden and system attributes go (POSIX: the owner's write
+// bit is set, which stands for the read-only attribute there). Replacing a
+// file means replacing it even when it is read-only.
 bool ClearReadOnly(const std::string& path);
 
 // ---------------------------------------------------------------- names

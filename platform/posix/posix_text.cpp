@@ -16,6 +16,4 @@ bool IsDeviceName(const std::string&) { return false; }
 
 std::string ResolvedName(const std::string&, const std::string& name) { return name; }
 
-bool ClearReadOnly(const std::string&) { return true; }
-
 }  // namespace plat

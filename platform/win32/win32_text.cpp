@@ -73,7 +73,8 @@ std::string ResolvedName(const std::string& directory, const std::string& name) 
         longPath.resize(n + 1);
     }
     std::wstring wide(longPath.data());
-    const std::size_t cut = wide.find_last_of(L"\\/");
+    // A drive-relative path ("Z:ROOT.TXT") may come back as given.
+    const std::size_t cut = wide.find_last_of(L"\\/:");
     if (cut != std::wstring::npos) wide.erase(0, cut + 1);
     const std::string longName = win32::Narrowed(wide.c_str());
     return longName.empty() ? resolved : longName;

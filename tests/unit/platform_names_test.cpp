@@ -184,13 +184,11 @@ TEST(PlatformNames, ClearReadOnly) {
     fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     EXPECT_TRUE(plat::ClearReadOnly(file.string()));
-#ifdef _WIN32
     std::uint32_t attributes = 0;
     ASSERT_TRUE(plat::PathAttributes(file.string(), attributes));
     EXPECT_EQ(attributes & plat::kAttrReadOnly, 0u);
+    EXPECT_TRUE(plat::ClearReadOnly(file.string())) << "nothing to take is no failure";
     EXPECT_FALSE(plat::ClearReadOnly((dir.path() / "MISSING.ZIP").string()));
-#endif
-    fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
 }
 
 }  // namespace
