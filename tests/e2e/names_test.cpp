@@ -108,6 +108,10 @@ Arrange DeviceDatabase() {
 // code page 932, where its second byte is "\".
 const std::string kSoUtf8 = "\xE3\x82\xBD";
 const std::string kSo932 = "\x83\x5C";
+// Two kanji whose second bytes are "a" and "A" in code page 932: upper-cased
+// byte by byte, the first would become the second.
+const std::string kBaitUtf8 = "\xE9\xA4\x8C", kBait932 = "\x89\x61";
+const std::string kIn932 = "\x89\x41";
 
 // An older entry for each name a case may store, and an older copy of
 // SAMPLE.TXT where the upload goes: a case shows which ones it changed.
@@ -118,7 +122,8 @@ void WriteTree(const bbs::Tree& tree, const Arrange& arrange) {
     testfiles::WriteFile(tree.Path("FDB\\UPLOADS.DAT"),
                          bbs::Join({bbs::FileEntryRecord("SAMPLE.TXT", 0, 0x11), bbs::FileEntryRecord("O.TXT", 0, 0x22),
                                     bbs::FileEntryRecord("ROOT.TXT", 0, 0x33),
-                                    bbs::FileEntryRecord("LONGNAME9.TX", 0, 0x44)}));
+                                    bbs::FileEntryRecord("LONGNAME9.TX", 0, 0x44),
+                                    bbs::FileEntryRecord(kIn932 + ".TXT", 0, 0x55)}));
     if (arrange) arrange(tree);
 }
 
@@ -199,6 +204,11 @@ const Case kCases[] = {
      WithFiles({{"IN\\" + kSoUtf8 + "NUL.ZIP", "so nul"}}),
      Moved(Stored(kSo932 + "NUL.ZIP", "IN/" + kSoUtf8 + "NUL.ZIP", "FILES/" + kSoUtf8 + "NUL.ZIP")),
      Moved(Stored(kSoUtf8 + "NUL.ZIP", "IN/" + kSoUtf8 + "NUL.ZIP", "FILES/" + kSoUtf8 + "NUL.ZIP")), true},
+    // Only single-byte letters are upper-cased: the older entry of the
+    // other kanji stays current.
+    {"TrailLetterStaysLowerCase", "/FILE=IN\\" + kBaitUtf8 + ".TXT /DB=UPLOADS", WithFiles({{"IN\\" + kBaitUtf8 + ".txt", "bait"}}),
+     Stored(kBait932 + ".TXT", "IN/" + kBaitUtf8 + ".txt", "FILES/" + kBaitUtf8 + ".TXT"),
+     Stored(kBaitUtf8 + ".TXT", "IN/" + kBaitUtf8 + ".txt", "FILES/" + kBaitUtf8 + ".TXT"), true},
     // The name cut to 12 and the description to 64 drop the character
     // whole; on Linux every byte is a character.
     {"CutsDropWholeCharacters", "/FILE=IN\\ABCDEFGHIJK" + kSoUtf8 + " /DB=UPLOADS /DESC=" + std::string(63, 'D') + kSoUtf8,

@@ -21,7 +21,7 @@ namespace cf = modCommonFunctions;
 // Katakana "so" in code page 932: its second byte is "\".
 const std::string kSo = "\x83\x5C";
 // A kanji whose second byte is the letter "a".
-const std::string kLetterTrail = "\x88\x61";
+const std::string kLetterTrail = "\x89\x61";
 
 TEST(PlatformNames, Cp932LeadBytes) {
     const plat::LeadBytes lead = plat::LeadBytesOf(932);
@@ -48,7 +48,7 @@ const CutCase kCuts[] = {
     {"FitsWhole", "AB" + kSo, 4, "AB" + kSo, "AB" + kSo},
     {"CharacterDroppedWhole", "AB" + kSo, 3, "AB", "AB\x83"},
     {"CutBeforeFirstCharacter", kSo + "SAMPLE", 1, "", "\x83"},
-    {"TrailLetterIsNoCharacter", kLetterTrail + "B", 1, "", "\x88"},
+    {"TrailLetterIsNoCharacter", kLetterTrail + "B", 1, "", "\x89"},
     {"FileNameOfTwelve", "ABCDEFGHIJK" + kSo, 12, "ABCDEFGHIJK", "ABCDEFGHIJK\x83"},
     {"LeadByteAtTheEndStandsAlone", "AB\x83", 3, "AB\x83", "AB\x83"},
     {"Empty", "", 0, "", ""},
