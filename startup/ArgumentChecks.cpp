@@ -71,6 +71,9 @@ std::variant<UploadRequest, Ending> CheckArguments(const std::string& arguments)
     if (HasWildcards(request.UploadFile)) return Ending{"Wildcards are not permitted."};
     request.StoredName = StoredFileName(request.SourceFile);
     if (request.StoredName.empty() || plat::IsDeviceName(request.StoredName)) return Ending{"File was not found."};
+    // A short name whose long name the code page cannot hold: the "?" in
+    // its place would be the copy's name.
+    if (HasWildcards(request.StoredName)) return Ending{"Wildcards are not permitted."};
 
     if (request.Description.empty()) {
         request.Description = "NO DESCRIPTION [TRINDLE]";

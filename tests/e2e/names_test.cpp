@@ -58,7 +58,7 @@ using Arrange = std::function<void(const bbs::Tree&)>;
 
 struct Case {
     const char* name;
-    std::string arguments;  // as typed, UTF-8; "<SHORT>" is the short name of LONGNAME9.TX
+    std::string arguments;  // as typed, UTF-8; "<SHORT...>" a short name (ShortNames)
     Arrange arrange;        // files beyond the default tree; nullptr for none
     Outcome windows;
     std::optional<Outcome> linux;  // none: a case of Windows behaviour only
@@ -174,6 +174,9 @@ const Case kCases[] = {
      Stored("ROOT.TXT", "ROOT.TXT", "FILES/ROOT.TXT"), Stored("ROOT.TXT", "ROOT.TXT", "FILES/ROOT.TXT")},
     {"ShortName", "/FILE=IN\\<SHORT> /DB=UPLOADS /MOVE", WithFiles({{"IN\\LONGNAME9.TX", "long named"}}),
      Moved(Stored("LONGNAME9.TX", "IN/LONGNAME9.TX", "FILES/LONGNAME9.TX")), Refused(kNotFound)},
+    // A long name the code page cannot hold is no name to store.
+    {"ShortNameOfAnUnheldLongName", "/FILE=IN\\<SHORT-OMEGA> /DB=UPLOADS",
+     WithFiles({{"IN\\\xCE\xA9LONGNAME.TX", "omega long"}}), Refused(kWildcards), Refused(kNotFound)},
     // A file named like another file's short name would replace that file.
     {"ShortNameOfAnotherFile", "/FILE=IN\\<SHORT> /DB=UPLOADS",
      WithFiles({{"IN\\<SHORT>", "short named"}, {"FILES\\LONGNAME9.TX", "another file"}}),
@@ -232,19 +235,27 @@ std::string Replaced(std::string text, const std::string& find, const std::strin
     return text;
 }
 
-// The short name Wine gives LONGNAME9.TX in any directory (it is made from
-// the long name alone); any 8.3 name for the Linux build.
-const std::string& ShortName() {
-    static const std::string name = [] {
-        if (!e2e::UnderWine()) return std::string("LONG~Q3U.TX");
-        testfiles::TempDir dir;
-        testfiles::WriteFile(dir.path() / "LONGNAME9.TX", std::string("x"));
-        const std::string command = "cd '" + dir.path().string() + "' && '" + Env("TRINDLE_WINE_RUN") + "' '" +
-                                    Env("TRINDLE_SHORTNAME") + "' LONGNAME9.TX > short.txt 2>/dev/null";
-        if (std::system(command.c_str()) != 0) return std::string();
-        return testfiles::ReadText(dir.path() / "short.txt");
-    }();
-    return name;
+// The short name Wine gives a long name in any directory (it is made from
+// the long name alone); for the Linux build, the name given.
+std::string ShortNameOf(const std::string& longName, const std::string& onLinux) {
+    if (!e2e::UnderWine()) return onLinux;
+    testfiles::TempDir dir;
+    fs::create_directory(dir.path() / "one");
+    testfiles::WriteFile(dir.path() / "one" / longName, std::string("x"));
+    const std::string command = "cd '" + (dir.path() / "one").string() + "' && '" + Env("TRINDLE_WINE_RUN") + "' '" +
+                                Env("TRINDLE_SHORTNAME") + "' > ../short.txt 2>/dev/null";
+    if (std::system(command.c_str()) != 0) return std::string();
+    return testfiles::ReadText(dir.path() / "short.txt");
+}
+
+// The placeholders of the table: the short names of LONGNAME9.TX and of a
+// long name that begins with an Omega.
+const std::map<std::string, std::string>& ShortNames() {
+    static const std::map<std::string, std::string> names = {
+        {"<SHORT>", ShortNameOf("LONGNAME9.TX", "LONG~Q3U.TX")},
+        {"<SHORT-OMEGA>", ShortNameOf("\xCE\xA9LONGNAME.TX", "_LON~ABC.TX")},
+    };
+    return names;
 }
 
 bool IsAscii(const std::string& text) {
@@ -286,9 +297,12 @@ TEST_P(NameTable, TheFileNamedIsTheFileUploaded) {
             GTEST_SKIP() << "no Japanese locale for Wine's code page 932 (TRINDLE_LOCALE_DIR)";
         environment = {{"LC_ALL", "ja_JP.UTF-8"}, {"LANG", "ja_JP.UTF-8"}, {"LOCPATH", locales}};
     }
-    const std::string shortName = ShortName();
-    ASSERT_FALSE(shortName.empty()) << "no short name from " << Env("TRINDLE_SHORTNAME");
-    auto expand = [&](const std::string& text) { return Replaced(text, "<SHORT>", shortName); };
+    for (const auto& [placeholder, name] : ShortNames())
+        ASSERT_FALSE(name.empty()) << "no short name for " << placeholder << " from " << Env("TRINDLE_SHORTNAME");
+    auto expand = [&](std::string text) {
+        for (const auto& [placeholder, name] : ShortNames()) text = Replaced(text, placeholder, name);
+        return text;
+    };
     Outcome want = wine ? c.windows : *c.linux;
     want.stored = expand(want.stored);
     want.source = expand(want.source);
@@ -300,7 +314,7 @@ TEST_P(NameTable, TheFileNamedIsTheFileUploaded) {
         c.arrange(t);
         std::vector<fs::path> placeholders;
         for (const auto& entry : fs::recursive_directory_iterator(t.Path()))
-            if (entry.path().filename().string().find("<SHORT>") != std::string::npos)
+            if (entry.path().filename().string().find("<SHORT") != std::string::npos)
                 placeholders.push_back(entry.path());
         for (const fs::path& path : placeholders)
             fs::rename(path, path.parent_path() / expand(path.filename().string()));
