@@ -40,12 +40,30 @@ std::int32_t GetFileSize(const std::string& path) {
     return static_cast<std::int32_t>(size > kMax ? kMax : size);
 }
 
-std::string GetFileName(const std::string& path) {
-    const std::string p = TrimSpaces(path);
+namespace {
+
+// Where the last component of a trimmed path starts.
+std::size_t NameStart(const std::string& p, const plat::LeadBytes& lead) {
     // "/" separates components on Windows as well: a name cut only at "\"
-    // could still climb out of the directory it is joined to.
-    const std::size_t cut = p.find_last_of("\\/");
-    return cut == std::string::npos ? p : p.substr(cut + 1);
+    // could still climb out of the directory it is joined to. A drive
+    // without a backslash after it names the drive's current directory.
+    std::size_t start = plat::DriveLetterOf(p) ? 2 : 0;
+    for (std::size_t at = start; at < p.size(); at += plat::CharLength(p, at, lead))
+        if (p[at] == '\\' || p[at] == '/') start = at + 1;
+    return start;
+}
+
+}  // namespace
+
+std::string GetFileName(const std::string& path, const plat::LeadBytes& lead) {
+    const std::string p = TrimSpaces(path);
+    return p.substr(NameStart(p, lead));
+}
+
+std::string StoredFileName(const std::string& path) {
+    const std::string p = TrimSpaces(path);
+    const std::size_t start = NameStart(p, plat::AnsiLeadBytes());
+    return plat::ToUpper(plat::ResolvedName(p.substr(0, start), p.substr(start)));
 }
 
 void CopyFiles(const std::string& source, const std::string& destination) {

@@ -17,6 +17,17 @@ std::string RemoveSpaces(const std::string& text) {
     return out;
 }
 
+std::string CutToWidth(const std::string& text, std::size_t width, const plat::LeadBytes& lead) {
+    if (text.size() <= width) return text;
+    std::size_t end = 0;
+    while (end < text.size()) {
+        const std::size_t next = end + plat::CharLength(text, end, lead);
+        if (next > width) break;
+        end = next;
+    }
+    return text.substr(0, end);
+}
+
 std::string ReplaceText(const std::string& text, const std::string& find, const std::string& replacement) {
     try {
         if (find.empty() || text.find(find) == std::string::npos) return text;

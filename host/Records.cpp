@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "common/Text.h"
+
 namespace ZoltTypes {
 
 namespace {
@@ -22,8 +24,11 @@ std::string GetText(ConstByteSpan record, std::size_t offset, std::size_t width)
 
 void PutText(ByteSpan record, std::size_t offset, std::size_t width, const std::string& text) {
     CheckRange(record.size(), offset, width);
+    // Half a double-byte character at the end would join the padding into
+    // a character of its own.
+    const std::string fitted = modCommonFunctions::CutToWidth(text, width);
     for (std::size_t i = 0; i < width; ++i)
-        record[offset + i] = i < text.size() ? static_cast<std::uint8_t>(text[i]) : std::uint8_t{' '};
+        record[offset + i] = i < fitted.size() ? static_cast<std::uint8_t>(fitted[i]) : std::uint8_t{' '};
 }
 
 std::int16_t GetInt16(ConstByteSpan record, std::size_t offset) {

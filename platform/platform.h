@@ -28,12 +28,15 @@ std::string LastErrorText();
 // ---------------------------------------------------------------- process
 
 // POSIX builds need argv to rebuild the raw argument text; Windows ignores it
-// and asks GetCommandLineA instead. The first call a program makes: a test
+// and asks GetCommandLineW instead. The first call a program makes: a test
 // build installs the faults of TRINDLE_FAULTS here, before anything runs.
 void RememberArguments(int argc, char** argv);
 
 // Everything after the program's own name, exactly as typed (Windows) or
-// argv[1..] joined by single spaces (POSIX).
+// argv[1..] joined by single spaces (POSIX). Windows hands it over as
+// Unicode and it is converted to the ANSI code page exactly: a character the
+// code page lacks becomes "?", never a look-alike ("best fit" would turn a
+// fullwidth solidus into "/" and an Omega into "O").
 std::string RawArgumentText();
 
 [[noreturn]] void ExitProcess(std::uint32_t code);
@@ -172,6 +175,49 @@ bool ChangeDirectory(const std::string& path);
 // ANSI code page case conversion (ASCII only on POSIX).
 std::string ToUpper(const std::string& text);
 std::string ToLower(const std::string& text);
+
+// Takes an existing file's protection against being replaced or removed:
+// its read-only, hidden and system attributes go (POSIX: the owner's write
+// bit is set, which stands for the read-only attribute there). Replacing a
+// file means replacing it even when it is read-only.
+bool ClearReadOnly(const std::string& path);
+
+// ---------------------------------------------------------------- names
+//
+// Names as the system resolves them. Windows reads path texts in its ANSI
+// code page, where a double-byte code page (932, 936, 949, 950) makes some
+// bytes lead bytes of two-byte characters whose second byte may be "" or
+// any ASCII letter; it drops trailing dots and spaces, finds a file by its
+// 8.3 short name and opens devices by name. On POSIX every byte is a
+// character of its own and a name is exactly its bytes.
+
+// Which byte values start a two-byte character.
+struct LeadBytes {
+    bool lead[256] = {};
+    bool operator[](unsigned char byte) const { return lead[byte]; }
+};
+// Of the system's ANSI code page; none on POSIX.
+const LeadBytes& AnsiLeadBytes();
+// Of a given code page, for tests: 932 is built in, so the double-byte
+// rules run in both builds; other code pages are asked of Windows (none on
+// POSIX).
+LeadBytes LeadBytesOf(unsigned codePage);
+// The length of the character at `at`: 2 for a lead byte with a byte after
+// it, else 1 (a lead byte that ends the text stands alone).
+inline std::size_t CharLength(const std::string& text, std::size_t at, const LeadBytes& lead) {
+    return lead[static_cast<unsigned char>(text[at])] && at + 1 < text.size() ? 2 : 1;
+}
+
+// A DOS device name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, CONIN$,
+// CONOUT$), in any case, also with an extension or with trailing dots and
+// spaces: Windows opens the device for it in any directory. Never on POSIX.
+bool IsDeviceName(const std::string& name);
+
+// The name (one component) that `name` in `directory` resolves to: Windows
+// drops trailing dots and spaces and takes an existing file's 8.3 short name
+// for the file's long name; POSIX leaves the name as it is. `directory` is
+// the path's text before the name, with its separator ("IN\", "Z:", "").
+std::string ResolvedName(const std::string& directory, const std::string& name);
 
 // ---------------------------------------------------------------- time
 

@@ -3,6 +3,7 @@
 #include "archive/Diz.h"
 #include "common/CmdArg.h"
 #include "common/DateTime.h"
+#include "common/FileError.h"
 #include "common/Files.h"
 #include "common/Text.h"
 #include "host/Databases.h"
@@ -63,9 +64,16 @@ std::variant<UploadRequest, Ending> CheckArguments(const std::string& arguments)
 
     if (request.DatabaseName.empty() || request.UploadFile.empty()) return Ending{HelpText()};
     // A relative name is found in the host's main directory, the current
-    // directory since the configuration load.
-    if (!FileExists(request.SourceFile)) return Ending{"File was not found."};
+    // directory since the configuration load. A device (NUL, COM1.ZIP) is
+    // no file, whatever directory it is named in.
+    if (plat::IsDeviceName(GetFileName(request.SourceFile)) || !FileExists(request.SourceFile))
+        return Ending{"File was not found."};
     if (HasWildcards(request.UploadFile)) return Ending{"Wildcards are not permitted."};
+    request.StoredName = StoredFileName(request.SourceFile);
+    if (request.StoredName.empty() || plat::IsDeviceName(request.StoredName)) return Ending{"File was not found."};
+    // A short name whose long name the code page cannot hold: the "?" in
+    // its place would be the copy's name.
+    if (HasWildcards(request.StoredName)) return Ending{"Wildcards are not permitted."};
 
     if (request.Description.empty()) {
         request.Description = "NO DESCRIPTION [TRINDLE]";
@@ -100,6 +108,11 @@ std::variant<UploadRequest, Ending> CheckArguments(const std::string& arguments)
         OrLogged<IfHeld::End>({"FindDatabaseNo", "modZolt"}, [&] { return modZolt::FindDatabaseNo(paths, request.DatabaseName); })
             .value_or(0);
     if (databaseNumber == 0) return Ending{"Database was not found."};
+    // Its record and description files would be the device: the entry
+    // would go nowhere while the run reported success.
+    if (plat::IsDeviceName(request.DatabaseName))
+        throw FileError("The database " + request.DatabaseName +
+                        " is not used: its name is a DOS device name, so its files cannot be opened");
     request.CurrentDatabase =
         OrLogged<IfHeld::End>({"GetDatabaseCfg", "modZolt"}, [&] { return modZolt::GetDatabaseCfg(paths, databaseNumber); })
             .value_or(ZoltTypes::DatabaseCfg{});

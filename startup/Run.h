@@ -26,7 +26,9 @@ struct UploadRequest {
     ZoltTypes::SysPathsCfg SysPaths;
     bool MoveFile = false;
     std::string SourceFile;        // "/FILE", trimmed, letter case kept: the file that is opened
-    std::string UploadFile;        // "/FILE", trimmed, upper case: the name it is stored under
+    std::string UploadFile;        // "/FILE", trimmed, upper case
+    std::string StoredName;        // the one name of the upload: stored, copied to, marked by
+                                   // (modCommonFunctions::StoredFileName)
     std::string DatabaseName;      // "/DB", trimmed, upper case
     std::string Description;       // "/DESC", trimmed, placeholders filled; or the default; or the DIZ text
     std::string ShortDescription;  // the entry's ShortDescription before its cut to 64: the Description,

@@ -197,6 +197,17 @@ void RefuseHostFiles(const UploadRequest& request, const std::string& target) {
     }
 }
 
+// A name in 8.3 form may be the short name of another file in the database
+// directory: Windows would open that file for it, and the upload would
+// replace a file of another name. Before anything is written.
+void RefuseShortNameOfAnother(const UploadRequest& request, const std::string& directory,
+                              const std::string& fileName) {
+    const std::string resolved = plat::ResolvedName(directory + "\\", fileName);
+    if (plat::ToUpper(resolved) == fileName) return;
+    throw FileError(request.SourceFile + " is not uploaded: in " + directory + " the name " + fileName +
+                    " is the short name of " + resolved);
+}
+
 // ------------------------------------------------------------ commit
 
 // The turn of this run among Trindle runs on the BBS, held from the first
@@ -237,10 +248,12 @@ void RemoveLeftovers(const std::string& directory) {
         const std::size_t mark = name.rfind(kTempMark);
         const std::string target = directory + "\\" + name.substr(0, mark);
         const bool setAside = name.size() > 4 && plat::ToUpper(name.substr(name.size() - 4)) == ".OLD";
-        if (setAside && !FileExists(target))
+        if (setAside && !FileExists(target)) {
             plat::RenameReplacing(path, target);
-        else
+        } else {
+            plat::ClearReadOnly(path);  // an older file set aside keeps its attributes
             plat::RemoveFile(path);
+        }
     }
 }
 
@@ -265,10 +278,14 @@ struct PlacedFile {
         }
         copy.placed = true;
     }
-    // The entry is stored: the older file is no longer needed.
+    // The entry is stored: the older file is no longer needed, read-only or
+    // not (a read-only file of the name is replaced like any other; set
+    // aside, it keeps its attributes until then, in case it goes back).
     void Keep() {
         kept = true;
-        if (!setAside.empty()) plat::RemoveFile(setAside);
+        if (setAside.empty()) return;
+        plat::ClearReadOnly(setAside);
+        plat::RemoveFile(setAside);
     }
     ~PlacedFile() {
         if (kept) return;
@@ -304,9 +321,10 @@ void CountUpload(const HostFile& statsFile) {
 
 Ending Upload(const UploadRequest& request) {
     const ZoltTypes::SysPathsCfg& paths = request.SysPaths;
-    const std::string fileName = GetFileName(request.UploadFile);
+    const std::string& fileName = request.StoredName;
     const std::string directory = TrimSpaces(ZoltTypes::FilePath(request.CurrentDatabase));
     const std::string target = directory + "\\" + fileName;
+    RefuseShortNameOfAnother(request, directory, fileName);
 
     // --- prepare
     HostFile source = modZolt::OpenHostFile(request.SourceFile, plat::OpenMode::Read);
@@ -356,12 +374,6 @@ Ending Upload(const UploadRequest& request) {
     // A file that already lies where it belongs is registered as it is:
     // there is nothing to copy, and a move would delete the only copy.
     const bool inPlace = plat::IsSameFile(request.SourceFile, target);
-    // A read-only file of the name is kept, as a copy onto it has always
-    // been refused; set aside, it could not be removed again.
-    std::uint32_t targetAttributes = 0;
-    if (!inPlace && plat::PathAttributes(target, targetAttributes) &&
-        (targetAttributes & (plat::kAttrReadOnly | plat::kAttrDirectory)) == plat::kAttrReadOnly)
-        throw FileError(target + " is read-only: it is not replaced");
     TempCopy copy;
     if (inPlace) {
         copy.bytes = modZolt::FileLength(source);

@@ -5,12 +5,13 @@
 #include <stdexcept>
 
 #include "common/Program.h"
+#include "common/Text.h"
 
 namespace UploadText {
 
 std::string EntryText(const std::string& description) {
     const std::string text = description + "\r\n\r\nPosted by Trindle v" + ProgramVersion + "\r\n";
-    return text.substr(0, kMaxEntryText);
+    return modCommonFunctions::CutToWidth(text, kMaxEntryText);
 }
 
 std::string UploadDateText(const plat::LocalTime& t) {

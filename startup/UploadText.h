@@ -10,7 +10,8 @@ namespace UploadText {
 
 inline constexpr std::size_t kMaxEntryText = 30000;
 
-// The description, a blank line and the "Posted by" line, cut to 30000.
+// The description, a blank line and the "Posted by" line, cut to 30000
+// bytes, never inside a double-byte character.
 std::string EntryText(const std::string& description);
 // "Fri Jun 28, 2013 14:05:09", English names.
 std::string UploadDateText(const plat::LocalTime& t);

@@ -43,6 +43,7 @@
     ROW(Futimens, "futimens", Copy, int, (int fd, const timespec* times), ::futimens(fd, times))               \
     ROW(Unlink, "unlink", Delete, int, (const char* path), ::unlink(path))                                     \
     ROW(Rename, "rename", Rename, int, (const char* from, const char* to), ::rename(from, to))                 \
+    ROW(Chmod, "chmod", Rename, int, (const char* path, mode_t mode), ::chmod(path, mode))                     \
     ROW(Chdir, "chdir", Chdir, int, (const char* path), ::chdir(path))                                         \
     ROW(Close, "close", Close, int, (int fd), ::close(fd))                                                     \
     /* Windows path texts found on this file system */                                                        \

@@ -285,6 +285,17 @@ bool CopyWholeFile(const std::string& source, const std::string& target) {
     return ok;
 }
 
+// The owner's write bit is the read-only attribute here (IsReadOnly); a
+// link is no file of its own to protect.
+bool ClearReadOnly(const std::string& path) {
+    std::string native;
+    if (!ToNativePath(path, native)) return false;
+    struct stat st;
+    if (sys::Lstat(native.c_str(), &st) != 0) return false;
+    if (S_ISLNK(st.st_mode) || S_ISDIR(st.st_mode) || !IsReadOnly(st)) return true;
+    return sys::Chmod(native.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
+}
+
 bool RemoveFile(const std::string& path) {
     std::string native;
     if (!ToNativePath(path, native)) return false;

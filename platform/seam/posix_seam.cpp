@@ -180,6 +180,11 @@ int Rename(const char* from, const char* to) {
     return RealRename(from, to);
 }
 
+int Chmod(const char* path, mode_t mode) {
+    if (const auto fault = Decide(kChmod, path)) return Failed(*fault, -1);
+    return RealChmod(path, mode);
+}
+
 int Chdir(const char* path) {
     if (const auto fault = Decide(kChdir, path)) return Failed(*fault, -1);
     return RealChdir(path);

@@ -149,16 +149,21 @@ BOOL GetFileInformationByHandle(HANDLE h, LPBY_HANDLE_FILE_INFORMATION info) {
     return RealGetFileInformationByHandle(h, info);
 }
 
-HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA found) {
-    if (const auto fault = Decide(kFindFirstFileA, pattern)) return Failed(*fault, INVALID_HANDLE_VALUE);
-    HANDLE search = RealFindFirstFileA(pattern, found);
+HANDLE FindFirstFileW(LPCSTR pattern, LPWIN32_FIND_DATAW found) {
+    if (const auto fault = Decide(kFindFirstFileW, pattern)) return Failed(*fault, INVALID_HANDLE_VALUE);
+    HANDLE search = RealFindFirstFileW(pattern, found);
     if (search != INVALID_HANDLE_VALUE) RememberHandle(KeyOf(search), pattern);
     return search;
 }
 
-BOOL FindNextFileA(HANDLE search, LPWIN32_FIND_DATAA found) {
-    if (const auto fault = DecideOn(kFindNextFileA, search)) return Failed<BOOL>(*fault, FALSE);
-    return RealFindNextFileA(search, found);
+BOOL FindNextFileW(HANDLE search, LPWIN32_FIND_DATAW found) {
+    if (const auto fault = DecideOn(kFindNextFileW, search)) return Failed<BOOL>(*fault, FALSE);
+    return RealFindNextFileW(search, found);
+}
+
+DWORD GetLongPathNameW(LPCSTR path, LPWSTR longPath, DWORD size) {
+    if (const auto fault = Decide(kGetLongPathNameW, path)) return Failed<DWORD>(*fault, 0);
+    return RealGetLongPathNameW(path, longPath, size);
 }
 
 BOOL FindClose(HANDLE search) {

@@ -1,9 +1,14 @@
 // Every system call of the Win32 backend, one row each: the call's name, its
 // operation class (platform/fault_seam.h) and the call itself. The backend
 // calls the system only through sys::<row>; calls that cannot fail
-// (GetLocalTime, GetCommandLineA, GetCurrentThreadId, ExitProcess) and those
-// that only turn error codes into text, move the last error or case-convert
-// text are made directly.
+// (GetLocalTime, GetCommandLineW, GetCurrentThreadId, ExitProcess) and those
+// that only turn error codes into text, move the last error, convert text
+// between Unicode and the ANSI code page or case-convert it, or ask about
+// the code page's lead bytes are made directly.
+//
+// The Unicode calls take the ANSI path text, as every other row does, and
+// widen it exactly (platform/win32/win32_text.h): the fault seam names paths
+// as the program writes them.
 //
 // One call may stand in two rows when it serves two operations, such as
 // CreateFileA opening a file for its contents (open) and opening it only to
@@ -22,6 +27,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+
+#include "platform/win32/win32_text.h"
 
 // ROW(function, "name", class, result, (parameters), system call)
 #define TRINDLE_WIN32_CALLS(ROW)                                                                              \
@@ -53,10 +60,12 @@
         ::CreateFileA(path, access, share, security, disposition, flags, templateFile))                       \
     ROW(GetFileInformationByHandle, "GetFileInformationByHandle", Stat, BOOL,                                 \
         (HANDLE h, LPBY_HANDLE_FILE_INFORMATION info), ::GetFileInformationByHandle(h, info))                  \
-    ROW(FindFirstFileA, "FindFirstFileA", List, HANDLE, (LPCSTR pattern, LPWIN32_FIND_DATAA found),           \
-        ::FindFirstFileA(pattern, found))                                                                     \
-    ROW(FindNextFileA, "FindNextFileA", List, BOOL, (HANDLE search, LPWIN32_FIND_DATAA found),                \
-        ::FindNextFileA(search, found))                                                                       \
+    ROW(FindFirstFileW, "FindFirstFileW", List, HANDLE, (LPCSTR pattern, LPWIN32_FIND_DATAW found),           \
+        ::FindFirstFileW(::plat::win32::Widened(pattern).c_str(), found))                                     \
+    ROW(FindNextFileW, "FindNextFileW", List, BOOL, (HANDLE search, LPWIN32_FIND_DATAW found),                \
+        ::FindNextFileW(search, found))                                                                       \
+    ROW(GetLongPathNameW, "GetLongPathNameW", Stat, DWORD, (LPCSTR path, LPWSTR longPath, DWORD size),        \
+        ::GetLongPathNameW(::plat::win32::Widened(path).c_str(), longPath, size))                             \
     ROW(FindClose, "FindClose", List, BOOL, (HANDLE search), ::FindClose(search))                             \
     ROW(CopyFileA, "CopyFileA", Copy, BOOL, (LPCSTR source, LPCSTR target, BOOL failIfExists),                \
         ::CopyFileA(source, target, failIfExists))                                                            \

@@ -1,4 +1,5 @@
-// Files on Windows: the path texts go to the ANSI calls unchanged.
+// Files on Windows: the path texts go to the ANSI calls unchanged; names that
+// come back from the Unicode calls are converted exactly.
 #include <algorithm>
 #include <vector>
 
@@ -30,6 +31,25 @@ OVERLAPPED At(std::uint64_t offset) {
 bool IsWholePath(const std::string& path) {
     if (path.find('\0') == std::string::npos) return true;
     SetLastError(ERROR_INVALID_NAME);
+    return false;
+}
+
+// The last component of a path, found character by character: in a
+// double-byte code page the second byte of a character may be "\".
+std::string LastComponent(const std::string& path) {
+    const LeadBytes& lead = AnsiLeadBytes();
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < path.size(); at += CharLength(path, at, lead))
+        if (path[at] == '\\' || path[at] == '/' || (at == 1 && path[at] == ':')) start = at + 1;
+    return path.substr(start);
+}
+
+// A device name (NUL, COM1.ZIP, ...) opens the device in any directory:
+// such a path names no file.
+bool NamesAFile(const std::string& path) {
+    if (!IsWholePath(path)) return false;
+    if (!IsDeviceName(LastComponent(path))) return true;
+    SetLastError(ERROR_FILE_NOT_FOUND);
     return false;
 }
 
@@ -92,7 +112,7 @@ Handle OpenFile(const std::string& path, OpenMode mode) {
         case OpenMode::Truncate: access = GENERIC_WRITE; disposition = OPEN_ALWAYS; break;
         case OpenMode::CreateNew: access = GENERIC_READ | GENERIC_WRITE; disposition = CREATE_NEW; break;
     }
-    if (!IsWholePath(path) || ((access & GENERIC_WRITE) && IsReadOnlyFile(path))) return kInvalidHandle;
+    if (!NamesAFile(path) || ((access & GENERIC_WRITE) && IsReadOnlyFile(path))) return kInvalidHandle;
     HANDLE h = INVALID_HANDLE_VALUE;
     WhileBusy(
         [&] {
@@ -176,22 +196,24 @@ bool SetFileLength(Handle h, std::uint64_t length) {
 }
 
 bool PathAttributes(const std::string& path, std::uint32_t& attributes) {
-    if (!IsWholePath(path)) return false;
+    if (!NamesAFile(path)) return false;
     const DWORD a = sys::GetFileAttributesA(path.c_str());
     if (a == INVALID_FILE_ATTRIBUTES) return false;
     attributes = a;
     return true;
 }
 
+// The Unicode listing: the ANSI one would give a name the code page cannot
+// hold by "best fit": the name of another file (an Omega read as an O).
 bool ListMatchingNames(const std::string& pattern, std::vector<std::string>& names) {
     names.clear();
     if (!IsWholePath(pattern)) return false;
-    WIN32_FIND_DATAA found{};
-    HANDLE search = sys::FindFirstFileA(pattern.c_str(), &found);
+    WIN32_FIND_DATAW found{};
+    HANDLE search = sys::FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
     do {
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(found.cFileName);
-    } while (sys::FindNextFileA(search, &found));
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(win32::Narrowed(found.cFileName));
+    } while (sys::FindNextFileW(search, &found));
     sys::FindClose(search);
     std::sort(names.begin(), names.end());
     return true;
@@ -199,17 +221,17 @@ bool ListMatchingNames(const std::string& pattern, std::vector<std::string>& nam
 
 bool FirstMatchingName(const std::string& pattern, std::string& name) {
     if (!IsWholePath(pattern)) return false;
-    WIN32_FIND_DATAA found{};
-    HANDLE search = sys::FindFirstFileA(pattern.c_str(), &found);
+    WIN32_FIND_DATAW found{};
+    HANDLE search = sys::FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return false;
     bool any = false;
     do {
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-            name = found.cFileName;
+            name = win32::Narrowed(found.cFileName);
             any = true;
             break;
         }
-    } while (sys::FindNextFileA(search, &found));
+    } while (sys::FindNextFileW(search, &found));
     sys::FindClose(search);
     if (!any) SetLastError(ERROR_FILE_NOT_FOUND);
     return any;
@@ -233,7 +255,7 @@ bool GetFileSize(const std::string& path, std::uint64_t& size) {
 }
 
 bool CopyWholeFile(const std::string& source, const std::string& target) {
-    if (!IsWholePath(source) || !IsWholePath(target) || IsReadOnlyFile(target)) return false;
+    if (!NamesAFile(source) || !NamesAFile(target) || IsReadOnlyFile(target)) return false;
     return WhileBusy([&] { return sys::CopyFileA(source.c_str(), target.c_str(), FALSE) != 0; }, IsBusy);
 }
 
@@ -278,6 +300,15 @@ bool ChangeDrive(char letter) {
 
 bool ChangeDirectory(const std::string& path) {
     return IsWholePath(path) && sys::SetCurrentDirectoryA(path.c_str()) != 0;
+}
+
+bool ClearReadOnly(const std::string& path) {
+    if (!IsWholePath(path)) return false;
+    const DWORD a = sys::GetFileAttributesA(path.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES) return false;
+    constexpr DWORD kProtecting = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    if ((a & FILE_ATTRIBUTE_DIRECTORY) || !(a & kProtecting)) return true;
+    return sys::SetFileAttributesA(path.c_str(), a & ~kProtecting) != 0;
 }
 
 std::string ToUpper(const std::string& text) {

@@ -1,4 +1,5 @@
-// Process and console calls on Windows: kernel32 and user32, ANSI only.
+// Process and console calls on Windows: kernel32 and user32, ANSI only but
+// for the command line, which is read as Unicode and converted exactly.
 #include "platform/platform.h"
 #include "platform/win32/win32_calls.h"
 
@@ -40,7 +41,10 @@ void RememberArguments(int, char**) { sys::LoadFaultsFromEnvironment(); }
 std::string RawArgumentText() {
     // The program's own name is skipped the way Windows parses it: a quoted
     // name runs to the closing quote, an unquoted one to the first blank.
-    const char* p = GetCommandLineA();
+    // GetCommandLineA would hand over the text converted by "best fit", in
+    // which a fullwidth solidus is an option's slash.
+    const std::string line = win32::Narrowed(GetCommandLineW());
+    const char* p = line.c_str();
     if (*p == '"') {
         ++p;
         while (*p && *p != '"') ++p;

@@ -440,11 +440,14 @@ const Case kCases[] = {
      NothingButTheLock()},
     {"DiskFullWhileCopyingWhenMoving", "write@~trindle:1:disk-full", kOlderCopyInPlace, kFailure,
      "modStartup Main", NothingButTheLock(), kMoving},
-    // A read-only file of the name is not replaced.
-    {"ReadOnlyOlderCopyIsKept", "", Both(kOlderCopyInPlace, ReadOnly("FILES\\NEWFILE.ZIP")), kFailure,
-     "modStartup Main", Untouched()},
-    {"ReadOnlyOlderCopyIsKeptWhenMoving", "", Both(kOlderCopyInPlace, ReadOnly("FILES\\NEWFILE.ZIP")), kFailure,
-     "modStartup Main", Untouched(), kMoving},
+    // A read-only file of the name is replaced like any other, all or
+    // nothing: set aside, it goes back when the entry cannot be stored.
+    {"ReadOnlyOlderCopyIsReplaced", "", Both(kOlderCopyInPlace, ReadOnly("FILES\\NEWFILE.ZIP")), kSuccess, "",
+     Whole()},
+    {"ReadOnlyOlderCopyIsReplacedWhenMoving", "", Both(kOlderCopyInPlace, ReadOnly("FILES\\NEWFILE.ZIP")),
+     kSuccess, "", Moved(Whole()), kMoving},
+    {"ReadOnlyOlderCopyIsPutBack", "write@FDB\\UPLOADS.DAT:1:disk-full",
+     Both(kOlderCopyInPlace, ReadOnly("FILES\\NEWFILE.ZIP")), kFailure, "modStartup Main", NothingButTheNumber()},
     {"DescriptionLengthCannotBeRead", "size@FDB\\UPLOADS.BIN:1:io-error", FileAt("FDB\\UPLOADS.BIN", "older texts"),
      kFailure, "modStartup Main", NothingButTheLock()},
 

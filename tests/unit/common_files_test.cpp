@@ -149,7 +149,8 @@ const NameCase kNameCases[] = {
     {"TrimmedNameWithSpace", "  C:\\IN\\A B.ZIP  ", false, "A B.ZIP"},
     {"SlashSeparatesOnWindowsToo", "C:\\IN\\A/../X.ZIP", false, "X.ZIP"},
     {"SlashesOnly", "C:/IN/B.ZIP", false, "B.ZIP"},
-    {"DriveRelative", "C:B.ZIP", false, "C:B.ZIP"},
+    {"DriveRelative", "C:B.ZIP", false, "B.ZIP"},  // the drive is split off, as Windows resolves it
+    {"DriveRelativeLowerCase", "z:root.txt", false, "root.txt"},
     {"QuestionMark", "A?B", true, "A?B"},
     {"Star", "*", true, "*"},
     {"PatternInADirectory", "C:\\IN\\*.ZIP", true, "*.ZIP"},
