@@ -48,19 +48,20 @@ cp "$windows/trindle.exe" "$windows/bench/trindle_bench_read.exe" "$root/"
 record="$root/FDB/BIG.DAT"
 : >"$root/EMPTY.DAT"
 
-now() { date +%s%N; }
-median() { sort -n | awk '{ v[NR] = $1 } END { printf "%.4f", v[int((NR + 1) / 2)] / 1e9 }'; }
+median() { sort -n | awk '{ v[NR] = $1 } END { printf "%.4f", v[int((NR + 1) / 2)] / 1e6 }'; }
 cd "$root"
 ok() { grep -q "File successfully uploaded." "$root/out" || { echo "upload failed:"; cat "$root/out"; exit 1; }; }
 native() { "$linux/trindle" '/FILE=IN\NEWFILE1.ZIP' "/DB=$1" >"$root/out"; }
 windows() { "$TRINDLE_WINE" trindle.exe '/FILE=IN\NEWFILE1.ZIP' "/DB=$1" >"$root/out" 2>/dev/null </dev/null; }
 reader() { "$TRINDLE_WINE" trindle_bench_read.exe "$1" 1048576 >"$root/read" 2>/dev/null </dev/null; }
-# Appends the nanoseconds that "$@" takes to the file $1's figures.
+# Appends the microseconds that "$@" takes to the file $1's figures. The
+# clock is the shell's own: starting a process to read the time would add
+# a few milliseconds to every figure and bring every ratio closer to 1.
 timed() {
   local to=$1 s e
   shift
-  s=$(now); "$@"; e=$(now)
-  echo $((e - s)) >>"$root/$to.ns"
+  s=${EPOCHREALTIME/[.,]/}; "$@"; e=${EPOCHREALTIME/[.,]/}
+  echo $((10#$e - 10#$s)) >>"$root/$to.us"
 }
 
 # Warm the cache and both programs once before anything is timed.
@@ -82,7 +83,7 @@ small_peak=$(peak SMALL)
 big_peak=$(peak BIG)
 
 for f in help small dd big wsmall wbig rempty rbig; do
-  printf -v "m_$f" '%s' "$(median <"$root/$f.ns")"
+  printf -v "m_$f" '%s' "$(median <"$root/$f.us")"
 done
 share=$(awk -v b="$m_wbig" -v s="$m_wsmall" 'BEGIN { printf "%.4f", b - s }')
 anchor=$(awk -v b="$m_rbig" -v s="$m_rempty" 'BEGIN { printf "%.4f", b - s }')
