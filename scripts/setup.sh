@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake g++ googletest g++-mingw-w64-x86-64-posix wine64 wine clang man-db file dpkg-dev unzip lintian
-  zlib1g-dev libz-mingw-w64-dev zip)
+  zlib1g-dev libz-mingw-w64-dev zip time)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
