@@ -108,7 +108,7 @@ std::uint32_t ErrorCodeOf(Fault fault);
 // short-write. Example: "write@FDB\UPLOADS.BIN:2:disk-full;lock:1+:io-error".
 // False, with the reason, when the text is not of that form or names an
 // unknown call.
-bool ParseFaults(const std::string& text, std::vector<FaultSpec>& specs, std::string& error);
+bool ParseFaults(const std::string& text, std::vector<FaultSpec>& faults, std::string& error);
 
 // The local clock and the zone as a test sets them, in place of the
 // system's (nullptr gives the system's back).

@@ -196,8 +196,8 @@ std::uint64_t Hits(FaultId id) {
     return id < state.faults.size() ? state.faults[id].hits : 0;
 }
 
-bool ParseFaults(const std::string& text, std::vector<FaultSpec>& specs, std::string& error) {
-    specs.clear();
+bool ParseFaults(const std::string& text, std::vector<FaultSpec>& faults, std::string& error) {
+    faults.clear();
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find(';', start);
@@ -206,7 +206,7 @@ bool ParseFaults(const std::string& text, std::vector<FaultSpec>& specs, std::st
         if (!one.empty()) {
             FaultSpec wanted;
             if (!ParseOne(one, wanted, error)) return false;
-            specs.push_back(wanted);
+            faults.push_back(wanted);
         }
         start = end + 1;
     }
@@ -267,13 +267,13 @@ void MarkDiskFull(Key handle) {
 void LoadFromEnvironment() {
     const char* text = std::getenv("TRINDLE_FAULTS");
     if (!text || !*text) return;
-    std::vector<FaultSpec> specs;
+    std::vector<FaultSpec> faults;
     std::string error;
-    if (!ParseFaults(text, specs, error)) {
+    if (!ParseFaults(text, faults, error)) {
         WriteReport("TRINDLE_FAULTS: " + error + "\n");
         EndProcess(2);
     }
-    for (const FaultSpec& wanted : specs) Install(wanted);
+    for (const FaultSpec& wanted : faults) Install(wanted);
     State& state = TheState();
     std::lock_guard<std::mutex> lock(state.mutex);
     state.report = true;

@@ -352,7 +352,7 @@ struct TextCase {
     const char* name;
     std::string text;
     bool valid;
-    std::vector<FaultSpec> specs;
+    std::vector<FaultSpec> faults;
 };
 
 void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
@@ -361,21 +361,21 @@ class FaultText : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(FaultText, ReadsTheEnvironmentForm) {
     const TextCase& c = GetParam();
-    std::vector<FaultSpec> specs;
+    std::vector<FaultSpec> faults;
     std::string error;
-    ASSERT_EQ(plat::seam::ParseFaults(c.text, specs, error), c.valid) << error;
+    ASSERT_EQ(plat::seam::ParseFaults(c.text, faults, error), c.valid) << error;
     if (!c.valid) {
         EXPECT_FALSE(error.empty());
         return;
     }
-    ASSERT_EQ(specs.size(), c.specs.size());
-    for (std::size_t i = 0; i < specs.size(); ++i) {
+    ASSERT_EQ(faults.size(), c.faults.size());
+    for (std::size_t i = 0; i < faults.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(specs[i].calls, c.specs[i].calls);
-        EXPECT_EQ(specs[i].pathContains, c.specs[i].pathContains);
-        EXPECT_EQ(specs[i].nth, c.specs[i].nth);
-        EXPECT_EQ(specs[i].sticky, c.specs[i].sticky);
-        EXPECT_EQ(specs[i].fault, c.specs[i].fault);
+        EXPECT_EQ(faults[i].calls, c.faults[i].calls);
+        EXPECT_EQ(faults[i].pathContains, c.faults[i].pathContains);
+        EXPECT_EQ(faults[i].nth, c.faults[i].nth);
+        EXPECT_EQ(faults[i].sticky, c.faults[i].sticky);
+        EXPECT_EQ(faults[i].fault, c.faults[i].fault);
     }
 }
 
