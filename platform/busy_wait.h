@@ -28,7 +28,11 @@ bool WhileBusy(Attempt&& attempt, IsBusy&& isBusy) {
         if (!isBusy()) return false;
         const Clock::time_point now = Clock::now();
         if (now >= deadline) return false;
-        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+        // A sleep may end early (under Wine an alertable wait returns for any
+        // queued call): sleep again until the pause is over, or every early
+        // end would cost one more try.
+        const Clock::time_point wake = std::min(now + std::chrono::duration_cast<Clock::duration>(pause), deadline);
+        for (Clock::time_point t = now; t < wake; t = Clock::now()) std::this_thread::sleep_for(wake - t);
         pause = std::min(pause * 3 / 2, std::chrono::milliseconds(1000));
     }
 }
