@@ -44,18 +44,19 @@ void MarkSupersededEntries(const HostFile& file, const std::string& fileName, st
     std::uint8_t marked[2];
     ZoltTypes::PutInt16(marked, 0, 1);
     // A million entries pass through here per upload: the name is compared
-    // in place first, as it rules out nearly every entry.
-    ScanBlocks(file, FileEntry::kLength, count, [&](std::uint64_t first, ZoltTypes::ConstByteSpan entries) {
+    // in place first, as it rules out nearly every entry. Each mark stands
+    // alone, so the two halves of a large file can be marked side by side.
+    const auto markMatches = [&](const HostFile& through, std::uint64_t first, ZoltTypes::ConstByteSpan entries) {
         for (std::size_t at = 0; at < entries.size(); at += FileEntry::kLength) {
             const ZoltTypes::ConstByteSpan entry = entries.subspan(at, FileEntry::kLength);
             if (!MayMatch(entry, wanted)) continue;
             if (ZoltTypes::GetInt16(entry, L::Superseded) == 1) continue;  // nothing would change
             if (plat::ToUpper(cf::TrimSpaces(ZoltTypes::GetText(entry, L::FileName))) != wanted) continue;
             const std::uint64_t n = first + at / FileEntry::kLength;
-            WriteBytesAt(file, (n - 1) * FileEntry::kLength + L::Superseded.offset + 1, marked);
+            WriteBytesAt(through, (n - 1) * FileEntry::kLength + L::Superseded.offset + 1, marked);
         }
-        return true;
-    });
+    };
+    ScanBlocksInTwo(file, plat::OpenMode::ReadWrite, FileEntry::kLength, count, markMatches);
 }
 
 std::uint64_t AppendFileEntry(const HostFile& file, const FileEntry& entry) {

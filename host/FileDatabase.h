@@ -17,7 +17,7 @@ namespace modZolt {
 // FileName, trimmed and in upper case, equals fileName (the uploaded name
 // without directory, upper case, not cut to 12). Only the 2-byte field of a
 // changed entry is written, so the rest of each entry stays exactly as the
-// file holds it.
+// file holds it. recordFile is open for reading and writing.
 void MarkSupersededEntries(const HostFile& recordFile, const std::string& fileName, std::uint64_t count);
 // Writes the entry as the record after the last complete one (a partial
 // last record is overwritten); answers its record number.

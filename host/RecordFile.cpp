@@ -1,7 +1,11 @@
 #include "host/RecordFile.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace modZolt {
@@ -83,24 +87,83 @@ void WriteBytesAt(const HostFile& file, std::uint64_t position, ZoltTypes::Const
 }
 
 std::size_t ScanBlockSize(std::size_t recordLength) {
-    constexpr std::size_t kTarget = 1 << 20;  // fewer calls pay off most under Wine
+    // Few enough calls that they weigh little even under Wine, where each
+    // costs tens of microseconds; small enough that a block is still in the
+    // processor's cache when it is visited, right after the read.
+    constexpr std::size_t kTarget = 1 << 19;
     return std::max<std::size_t>(1, kTarget / recordLength) * recordLength;
 }
 
-void ScanBlocks(const HostFile& file, std::size_t recordLength, std::uint64_t count, const BlockVisitor& visit) {
-    if (count == 0) return;
+namespace {
+
+// Records first to last (from 1) a block at a time.
+void ScanRange(const HostFile& file, std::size_t recordLength, std::uint64_t first, std::uint64_t last,
+               const BlockVisitor& visit) {
+    if (first > last) return;
     // A small file needs no full block, and none needs clearing: each byte
     // visited is read in, or zeroed past the end, first.
-    const std::uint64_t wholeFile = count * recordLength;
-    const std::size_t blockBytes = static_cast<std::size_t>(std::min<std::uint64_t>(ScanBlockSize(recordLength), wholeFile));
+    const std::uint64_t wholeRange = (last - first + 1) * recordLength;
+    const std::size_t blockBytes = static_cast<std::size_t>(std::min<std::uint64_t>(ScanBlockSize(recordLength), wholeRange));
     const std::size_t perBlock = blockBytes / recordLength;
     const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(blockBytes);
-    for (std::uint64_t first = 1; first <= count; first += perBlock) {
-        const std::uint64_t inBlock = std::min<std::uint64_t>(perBlock, count - first + 1);
+    for (std::uint64_t at = first; at <= last; at += perBlock) {
+        const std::uint64_t inBlock = std::min<std::uint64_t>(perBlock, last - at + 1);
         const std::size_t bytes = static_cast<std::size_t>(inBlock) * recordLength;
-        ReadZeroFilled(file, RecordOffset(first, recordLength, file.path()), block.get(), bytes);
-        if (!visit(first, ZoltTypes::ConstByteSpan(block.get(), bytes))) return;
+        ReadZeroFilled(file, RecordOffset(at, recordLength, file.path()), block.get(), bytes);
+        if (!visit(at, ZoltTypes::ConstByteSpan(block.get(), bytes))) return;
     }
+}
+
+}  // namespace
+
+void ScanBlocks(const HostFile& file, std::size_t recordLength, std::uint64_t count, const BlockVisitor& visit) {
+    ScanRange(file, recordLength, 1, count, visit);
+}
+
+void ScanBlocksInTwo(const HostFile& file, plat::OpenMode mode, std::size_t recordLength, std::uint64_t count,
+                     const PartVisitor& visit, std::uint64_t splitFromBytes) {
+    const auto inOnePart = [&] {
+        ScanRange(file, recordLength, 1, count, [&](std::uint64_t first, ZoltTypes::ConstByteSpan records) {
+            visit(file, first, records);
+            return true;
+        });
+    };
+    if (!file.isOpen() || count < 2 || count * recordLength < splitFromBytes) return inOnePart();
+    // Without a handle of its own for the helper, the scan is only slower.
+    HostFile second(plat::SecondHandle(file.handle(), mode), file.path());
+    if (!second.isOpen()) return inOnePart();
+
+    const std::uint64_t half = count / 2;
+    std::atomic<bool> failed{false};
+    std::exception_ptr helperFailure;
+    const auto part = [&](const HostFile& through, std::uint64_t first, std::uint64_t last) {
+        ScanRange(through, recordLength, first, last, [&](std::uint64_t at, ZoltTypes::ConstByteSpan records) {
+            visit(through, at, records);
+            return !failed.load();
+        });
+    };
+    {
+        std::jthread helper;
+        try {
+            helper = std::jthread([&] {
+                try {
+                    part(second, half + 1, count);
+                } catch (...) {
+                    helperFailure = std::current_exception();
+                    failed = true;
+                }
+            });
+        } catch (const std::system_error&) {
+            return inOnePart();  // no thread to be had: one part after all
+        }
+        try {
+            part(file, 1, half);
+        } catch (...) {
+            failed = true;
+            throw;  // the helper stops at its next block and is joined on the way out
+        }
+    }
+    if (helperFailure) std::rethrow_exception(helperFailure);
 }
 
 void ScanRecords(const HostFile& file, std::size_t recordLength, std::uint64_t count,

@@ -97,7 +97,22 @@ void ScanRecords(const HostFile& file, std::size_t recordLength, std::uint64_t c
 using BlockVisitor = std::function<bool(std::uint64_t first, ZoltTypes::ConstByteSpan records)>;
 void ScanBlocks(const HostFile& file, std::size_t recordLength, std::uint64_t count, const BlockVisitor& visit);
 
-// The size of one scan block: a whole number of records, about 1 MiB (one
+// The same scan in two halves side by side, the second on a helper thread
+// through a second handle of the file (opened in `mode`, as `file` was):
+// copying a large file in is a scan's whole cost, and one core copies only
+// so fast. Each half is visited in order, the halves in no order between
+// them, so the visitor must not care which record it meets first, never
+// stops the scan, and writes only through the file it is handed. A file
+// shorter than `splitFromBytes`, or a second handle or thread the system
+// refuses, takes one part. The first failure of either half is thrown once
+// both have stopped.
+using PartVisitor =
+    std::function<void(const HostFile& file, std::uint64_t first, ZoltTypes::ConstByteSpan records)>;
+inline constexpr std::uint64_t kSplitScanFromBytes = 16u << 20;
+void ScanBlocksInTwo(const HostFile& file, plat::OpenMode mode, std::size_t recordLength, std::uint64_t count,
+                     const PartVisitor& visit, std::uint64_t splitFromBytes = kSplitScanFromBytes);
+
+// The size of one scan block: a whole number of records, about 512 KiB (one
 // record when a record is larger).
 std::size_t ScanBlockSize(std::size_t recordLength);
 

@@ -100,6 +100,12 @@ inline constexpr std::uint32_t kBusyWaitMs = 10000;
 // file (after the wait ran out).
 bool LastFailureWasBusy();
 
+// A second handle on the file that h is open on, with a position of its
+// own, so that another thread can read and write the file through it while
+// this one uses h: a handle serves one thread at a time. `mode` is the mode
+// h was opened with. kInvalidHandle when the system refuses.
+Handle SecondHandle(Handle h, OpenMode mode);
+
 // Reads up to size bytes at offset; got is what the file had (0 at the end).
 bool ReadAt(Handle h, std::uint64_t offset, void* buffer, std::size_t size,
             std::size_t& got);

@@ -26,6 +26,7 @@
 #define TRINDLE_POSIX_CALLS(ROW)                                                                              \
     /* files */                                                                                               \
     ROW(Open, "open", Open, int, (const char* path, int flags, mode_t mode), ::open(path, flags, mode))         \
+    ROW(Dup, "dup", Open, int, (int fd), ::fcntl(fd, F_DUPFD_CLOEXEC, 0))                                     \
     ROW(Pread, "pread", Read, ssize_t, (int fd, void* buffer, size_t size, off_t offset),                     \
         ::pread(fd, buffer, size, offset))                                                                    \
     ROW(Pwrite, "pwrite", Write, ssize_t, (int fd, const void* data, size_t size, off_t offset),              \

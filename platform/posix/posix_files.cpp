@@ -138,6 +138,10 @@ Handle OpenFile(const std::string& path, OpenMode mode) {
     return fd;
 }
 
+// pread and pwrite name their offset, so threads can share one descriptor;
+// a descriptor of its own keeps each thread's closing its own business.
+Handle SecondHandle(Handle h, OpenMode) { return sys::Dup(Fd(h)); }
+
 bool ReadAt(Handle h, std::uint64_t offset, void* buffer, std::size_t size, std::size_t& got) {
     return ReadSome(Fd(h), offset, static_cast<char*>(buffer), size, got);
 }

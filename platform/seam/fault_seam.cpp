@@ -251,6 +251,14 @@ void RememberHandle(Key handle, std::string_view path) {
     state.diskFull.erase(handle);
 }
 
+void RememberSecondHandle(Key handle, Key original) {
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    const auto found = state.paths.find(original);
+    state.paths[handle] = found == state.paths.end() ? std::string() : found->second;
+    state.diskFull.erase(handle);
+}
+
 void ForgetHandle(Key handle) {
     State& state = TheState();
     std::lock_guard<std::mutex> lock(state.mutex);

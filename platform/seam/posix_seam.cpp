@@ -93,6 +93,13 @@ int Open(const char* path, int flags, mode_t mode) {
     return fd;
 }
 
+int Dup(int fd) {
+    if (const auto fault = DecideOnHandle(kDup, fd)) return Failed(*fault, -1);
+    const int second = RealDup(fd);
+    if (second >= 0) seam::engine::RememberSecondHandle(second, fd);
+    return second;
+}
+
 ssize_t Pread(int fd, void* buffer, size_t size, off_t offset) {
     if (const auto fault = DecideOnHandle(kPread, fd)) return Failed<ssize_t>(*fault, -1);
     return RealPread(fd, buffer, size, offset);

@@ -27,6 +27,8 @@ std::optional<Fault> DecideOnHandle(std::size_t row, Key handle);
 // The path behind each open handle, for the path filter.
 void RememberHandle(Key handle, std::string_view path);
 void ForgetHandle(Key handle);
+// A handle opened on the file behind another: it shares that handle's path.
+void RememberSecondHandle(Key handle, Key original);
 // After a short write: the next write to the handle finds the disk full.
 void MarkDiskFull(Key handle);
 

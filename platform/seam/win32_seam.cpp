@@ -89,6 +89,13 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
     return h;
 }
 
+HANDLE ReOpenFile(HANDLE h, DWORD access, DWORD share, DWORD flags) {
+    if (const auto fault = DecideOn(kReOpenFile, h)) return Failed(*fault, INVALID_HANDLE_VALUE);
+    HANDLE second = RealReOpenFile(h, access, share, flags);
+    if (second != INVALID_HANDLE_VALUE) seam::engine::RememberSecondHandle(KeyOf(second), KeyOf(h));
+    return second;
+}
+
 BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD size, LPDWORD got, LPOVERLAPPED at) {
     if (const auto fault = DecideOn(kReadFile, h)) return Failed<BOOL>(*fault, FALSE);
     return RealReadFile(h, buffer, size, got, at);

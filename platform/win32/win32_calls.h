@@ -37,6 +37,8 @@
         (LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,           \
          DWORD flags, HANDLE templateFile),                                                                   \
         ::CreateFileA(path, access, share, security, disposition, flags, templateFile))                       \
+    ROW(ReOpenFile, "ReOpenFile", Open, HANDLE, (HANDLE h, DWORD access, DWORD share, DWORD flags),          \
+        ::ReOpenFile(h, access, share, flags))                                                                \
     ROW(ReadFile, "ReadFile", Read, BOOL, (HANDLE h, LPVOID buffer, DWORD size, LPDWORD got, LPOVERLAPPED at), \
         ::ReadFile(h, buffer, size, got, at))                                                                 \
     ROW(WriteFile, "WriteFile", Write, BOOL,                                                                  \

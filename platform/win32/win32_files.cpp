@@ -136,6 +136,16 @@ Handle OpenFile(const std::string& path, OpenMode mode) {
     return FromHandle(h);
 }
 
+// The same access and sharing as OpenFile gave h; the file pointer that
+// ReadAt moves is then the new handle's own.
+Handle SecondHandle(Handle h, OpenMode mode) {
+    const DWORD access = mode == OpenMode::Read                                     ? GENERIC_READ
+                         : mode == OpenMode::Write || mode == OpenMode::Truncate ? GENERIC_WRITE
+                                                                                   : GENERIC_READ | GENERIC_WRITE;
+    HANDLE second = sys::ReOpenFile(ToHandle(h), access, FILE_SHARE_READ | FILE_SHARE_WRITE, 0);
+    return second == INVALID_HANDLE_VALUE ? kInvalidHandle : FromHandle(second);
+}
+
 bool ReadAt(Handle h, std::uint64_t offset, void* buffer, std::size_t size, std::size_t& got) {
     got = 0;
     auto* bytes = static_cast<char*>(buffer);

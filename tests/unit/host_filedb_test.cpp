@@ -4,6 +4,7 @@
 #include "common/Program.h"
 #include "host/FileDatabase.h"
 #include "host/HostPaths.h"
+#include "host/RecordFile.h"
 #include "host_Fixture.h"
 
 namespace {
@@ -68,6 +69,23 @@ TEST_F(FileDatabase, MarksAcrossScanBlocks) {
     for (std::size_t n : {std::size_t{1}, std::size_t{451}, count})
         testfiles::PutInt16(file, (n - 1) * L + 332, 1);
     EXPECT_EQ(testfiles::ReadFile(File("UPLOADS.DAT")), file);
+}
+
+TEST_F(FileDatabase, MarksInBothHalvesOfAFileLargeEnoughToScanInTwo) {
+    const std::size_t count = modZolt::kSplitScanFromBytes / L + 2;
+    const std::size_t half = count / 2;
+    const Bytes other = Entry("OLD.ZIP", 0, 1);
+    Bytes file;
+    file.reserve(count * L);
+    for (std::size_t n = 1; n <= count; ++n) file.insert(file.end(), other.begin(), other.end());
+    const std::vector<std::size_t> matches{1, half, half + 1, count};
+    for (std::size_t n : matches) testfiles::PutText(file, (n - 1) * L + 382, 12, "new.zip");
+    testfiles::WriteFile(File("UPLOADS.DAT"), file);
+
+    Mark("NEW.ZIP");
+
+    for (std::size_t n : matches) testfiles::PutInt16(file, (n - 1) * L + 332, 1);
+    EXPECT_TRUE(testfiles::ReadFile(File("UPLOADS.DAT")) == file);
 }
 
 TEST_F(FileDatabase, AppendGoesAfterTheLastCompleteEntry) {

@@ -1,9 +1,15 @@
 // Field helpers, the record-file layer and the path helpers.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
+
 #include "common/Text.h"
 #include "host/HostPaths.h"
 #include "host/RecordFile.h"
+#include "platform/fault_seam.h"
 #include "host_Fixture.h"
 
 namespace {
@@ -181,6 +187,109 @@ TEST_F(RecordLayer, ScanVisitsEveryRecordAcrossBlocks) {
     visited = 0;
     modZolt::ScanRecords(f, L, count, [&](std::uint64_t n, ConstByteSpan) { return ++visited, n < perBlock + 2; });
     EXPECT_EQ(visited, perBlock + 2) << "the visitor stops the scan";
+}
+
+// The scan in two halves, forced on a small file: every record once, each
+// half in order through a handle of its own, writes landing in the one file,
+// and a failure on either side reaching the caller once both have stopped.
+class ScanInTwo : public RecordLayer {
+protected:
+    static constexpr std::size_t L = 582;
+    const std::size_t perBlock = modZolt::ScanBlockSize(L) / L;
+    const std::size_t count = perBlock * 4 + 5;
+
+    void SetUp() override {
+        RecordLayer::SetUp();
+        plat::seam::ClearAll();
+        Bytes data(count * L);
+        for (std::size_t n = 1; n <= count; ++n) testfiles::PutInt32(data, (n - 1) * L, static_cast<std::int32_t>(n));
+        testfiles::WriteFile(File("BIG.DAT"), data);
+    }
+    void TearDown() override { plat::seam::ClearAll(); }
+
+    struct Block {
+        plat::Handle through;
+        std::uint64_t first, records;
+    };
+    // Scans with every record's last byte set to 1 through the handle its
+    // part was given.
+    std::vector<Block> Scan(const modZolt::HostFile& f) {
+        std::mutex mutex;
+        std::vector<Block> blocks;
+        modZolt::ScanBlocksInTwo(
+            f, plat::OpenMode::ReadWrite, L, count,
+            [&](const modZolt::HostFile& through, std::uint64_t first, ConstByteSpan records) {
+                for (std::size_t at = 0; at < records.size(); at += L)
+                    EXPECT_EQ(GetInt32(records, at), static_cast<std::int32_t>(first + at / L));
+                for (std::uint64_t n = first; n < first + records.size() / L; ++n)
+                    modZolt::WriteBytesAt(through, n * L, Bytes{1});
+                const std::lock_guard<std::mutex> lock(mutex);
+                blocks.push_back({through.handle(), first, records.size() / L});
+            },
+            1);
+        return blocks;
+    }
+    void ExpectEveryRecordMarked() {
+        const Bytes data = testfiles::ReadFile(File("BIG.DAT"));
+        ASSERT_EQ(data.size(), count * L);
+        for (std::size_t n = 1; n <= count; ++n) ASSERT_EQ(data[n * L - 1], 1) << "record " << n;
+    }
+};
+
+TEST_F(ScanInTwo, EveryRecordOnceEachHalfInOrderThroughItsOwnHandle) {
+    modZolt::HostFile f = modZolt::OpenHostFile(dir / "BIG.DAT", plat::OpenMode::ReadWrite);
+    const std::vector<Block> blocks = Scan(f);
+
+    std::map<plat::Handle, std::vector<Block>> byHandle;
+    for (const Block& b : blocks) byHandle[b.through].push_back(b);
+    ASSERT_EQ(byHandle.size(), 2u);
+    ASSERT_TRUE(byHandle.count(f.handle()));
+    std::uint64_t next = 1;
+    for (const Block& b : byHandle[f.handle()]) EXPECT_EQ(b.first, std::exchange(next, b.first + b.records));
+    EXPECT_EQ(next, count / 2 + 1) << "the first half is the caller's";
+    for (const auto& [handle, part] : byHandle) {
+        if (handle == f.handle()) continue;
+        for (const Block& b : part) EXPECT_EQ(b.first, std::exchange(next, b.first + b.records));
+    }
+    EXPECT_EQ(next, count + 1);
+    ExpectEveryRecordMarked();
+}
+
+TEST_F(ScanInTwo, ASecondHandleRefusedScansInOnePart) {
+    modZolt::HostFile f = modZolt::OpenHostFile(dir / "BIG.DAT", plat::OpenMode::ReadWrite);
+    plat::seam::FaultSpec refused;
+    refused.calls = {"open"};
+    refused.nth = 1;
+    refused.fault = plat::seam::Fault::AccessDenied;
+    const plat::seam::FaultId id = plat::seam::Install(refused);
+    const std::vector<Block> blocks = Scan(f);
+    EXPECT_EQ(plat::seam::Uses(id), 1u);
+    for (const Block& b : blocks) EXPECT_EQ(b.through, f.handle());
+    ExpectEveryRecordMarked();
+}
+
+TEST_F(ScanInTwo, AFailureInEitherHalfReachesTheCaller) {
+    modZolt::HostFile f = modZolt::OpenHostFile(dir / "BIG.DAT", plat::OpenMode::ReadWrite);
+    for (const std::uint64_t failAt : {std::uint64_t{1}, std::uint64_t{count / 2 + 1}, std::uint64_t{count}}) {
+        EXPECT_THROW(modZolt::ScanBlocksInTwo(
+                         f, plat::OpenMode::ReadWrite, L, count,
+                         [&](const modZolt::HostFile& through, std::uint64_t first, ConstByteSpan records) {
+                             if (failAt >= first && failAt < first + records.size() / L)
+                                 throw FileError("failed in the block of " + std::to_string(failAt) + " (" +
+                                                 through.path() + ")");
+                         },
+                         1),
+                     FileError)
+            << "record " << failAt;
+    }
+    // A read the system refuses, whichever half meets it.
+    plat::seam::FaultSpec unreadable;
+    unreadable.calls = {"read"};
+    unreadable.nth = 3;
+    unreadable.sticky = true;
+    unreadable.fault = plat::seam::Fault::IoError;
+    plat::seam::Install(unreadable);
+    EXPECT_THROW(Scan(f), FileError);
 }
 
 TEST(HostPaths, DirectoriesLoseEverySpace) {
