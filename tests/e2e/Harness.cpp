@@ -29,13 +29,6 @@ std::string ShellQuote(const std::string& word) {
     return quoted + "'";
 }
 
-std::string WindowsPath(const fs::path& unixPath) {
-    std::string s = "Z:" + fs::absolute(unixPath).string();
-    for (char& c : s)
-        if (c == '/') c = '\\';
-    return s;
-}
-
 // A native program gets its argument text back as argv joined by spaces; each
 // word is passed through the shell untouched.
 std::string NativeArguments(const std::string& arguments) {
@@ -190,22 +183,7 @@ RunResult RunWords(const fs::path& cwd, const std::vector<std::string>& words,
     if (wine) argv = {Env("TRINDLE_WINE_RUN"), WindowsPath(exe)};
     else argv = {exe};
     argv.insert(argv.end(), words.begin(), words.end());
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-
-    const pid_t child = fork();
-    if (child == 0) {
-        // The child only redirects, moves and starts the program.
-        const int in = open("/dev/null", O_RDONLY);
-        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-        execv(args[0], args.data());
-        _exit(127);
-    }
+    const pid_t child = StartProgram(argv, environment, out, err, cwd);
     RunResult result;
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child) return result;
@@ -213,6 +191,43 @@ RunResult RunWords(const fs::path& cwd, const std::vector<std::string>& words,
     result.err = testfiles::ReadText(err);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+std::string WindowsPath(const fs::path& unixPath) {
+    std::string s = "Z:" + fs::absolute(unixPath).string();
+    for (char& c : s)
+        if (c == '/') c = '\\';
+    return s;
+}
+
+int StartProgram(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
+                 const fs::path& out, const fs::path& err, const fs::path& cwd) {
+    std::vector<std::string> words = argv;
+    std::vector<char*> args;
+    for (std::string& w : words) args.push_back(w.data());
+    args.push_back(nullptr);
+    std::vector<std::string> variables;
+    for (char** v = environ; *v; ++v) {
+        const std::string variable = *v;
+        if (!environment.count(variable.substr(0, variable.find('=')))) variables.push_back(variable);
+    }
+    for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    const std::string outPath = out.string(), errPath = err.string(), dir = cwd.string();
+
+    const pid_t child = fork();
+    if (child == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        const int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
+        if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
+        execve(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    return child;
 }
 
 std::string BannerText() {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/Version.h"
+
 namespace e2e {
 
 struct RunResult {
@@ -57,8 +59,27 @@ RunResult RunWords(const std::filesystem::path& cwd, const std::vector<std::stri
                    const std::map<std::string, std::string>& environment = {},
                    Program program = Program::Trindle);
 
+// A path as a Windows program under Wine names it: "Z:\\tmp\\x".
+std::string WindowsPath(const std::filesystem::path& unixPath);
+
+// Starts `argv` (the program's path first) in `cwd`, or in the current
+// directory when `cwd` is empty, with `environment` added, its output and
+// error going to the files `out` and `err` and its input from /dev/null;
+// the process number, or -1. Tests start programs from several threads at
+// once, so everything the child needs is made before the fork, and the
+// child only redirects, moves and starts.
+int StartProgram(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
+                 const std::filesystem::path& out, const std::filesystem::path& err,
+                 const std::filesystem::path& cwd = {});
+
 // The help, version and banner texts as printed.
 std::string BannerText();
 std::string HelpText();
+
+// The last line of a run, as printed.
+inline const std::string kUploaded = "File successfully uploaded.\r\n";
+inline const std::string kFailed = "An error has occurred.\r\n";
+// What every stored description ends with.
+inline const std::string kPostedBy = "\r\n\r\nPosted by Trindle v" + ProgramVersion + "\r\n";
 
 }  // namespace e2e

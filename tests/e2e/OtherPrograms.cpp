@@ -1,5 +1,7 @@
 #include "OtherPrograms.h"
 
+#include "Harness.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -22,13 +24,6 @@ namespace {
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
-}
-
-std::string WindowsPath(const fs::path& unixPath) {
-    std::string s = "Z:" + fs::absolute(unixPath).string();
-    for (char& c : s)
-        if (c == '/') c = '\\';
-    return s;
 }
 
 // Wine and its wineserver as scripts/wine-env names them: the one place
@@ -57,39 +52,6 @@ const WinePrograms& Wine() {
     return programs;
 }
 
-// Starts `argv` with `environment` added, its output and error going to
-// files and its input from /dev/null; the process number, or -1. The tests
-// start holders from several threads at once, so everything the child needs
-// is made before the fork and the child only redirects and starts.
-pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
-            const fs::path& out, const fs::path& err) {
-    std::vector<std::string> words = argv;
-    std::vector<char*> args;
-    for (std::string& w : words) args.push_back(w.data());
-    args.push_back(nullptr);
-    std::vector<std::string> variables;
-    for (char** v = environ; *v; ++v) {
-        const std::string variable = *v;
-        if (!environment.count(variable.substr(0, variable.find('=')))) variables.push_back(variable);
-    }
-    for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& v : variables) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    const std::string outPath = out.string(), errPath = err.string();
-
-    const pid_t child = fork();
-    if (child == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        const int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
-        execve(args[0], args.data(), envp.data());
-        _exit(127);
-    }
-    return child;
-}
-
 std::map<std::string, std::string> WineEnvironment(const std::string& prefix) {
     std::map<std::string, std::string> environment{{"WINEDEBUG", "-all"}};
     if (!prefix.empty()) environment["WINEPREFIX"] = prefix;
@@ -108,7 +70,7 @@ Hold StartHoldOnce(const fs::path& file, int milliseconds, HoldKind kind, const 
     const fs::path out = hold.io->path() / "out";
     // Straight to a file, not through scripts/wine-run, which hands the
     // output over only at the end.
-    hold.pid = Spawn({Wine().wine, WindowsPath(Env("TRINDLE_HOLDFILE")), WindowsPath(file),
+    hold.pid = StartProgram({Wine().wine, WindowsPath(Env("TRINDLE_HOLDFILE")), WindowsPath(file),
                       std::to_string(milliseconds), kind == HoldKind::Share ? "share" : "lock",
                       WindowsPath(hold.io->path() / "release")},
                      WineEnvironment(winePrefix), out, hold.io->path() / "err");
@@ -208,7 +170,7 @@ struct SecondPrefix {
             return;
         }
         const std::map<std::string, std::string> environment = WineEnvironment(dir->path().string());
-        server = Spawn({Wine().wineserver, "-f", "-p300"}, environment, dir->path() / "wineserver.out",
+        server = StartProgram({Wine().wineserver, "-f", "-p300"}, environment, dir->path() / "wineserver.out",
                        dir->path() / "wineserver.err");
         if (server < 0) {
             why = "the second wineserver could not be started";
@@ -219,7 +181,7 @@ struct SecondPrefix {
         std::map<std::string, std::string> boot = environment;
         boot["WINEDLLOVERRIDES"] = "mscoree,mshtml=";
         const pid_t wineboot =
-            Spawn({Wine().wine, "wineboot", "-i"}, boot, dir->path() / "wineboot.out", dir->path() / "wineboot.err");
+            StartProgram({Wine().wine, "wineboot", "-i"}, boot, dir->path() / "wineboot.out", dir->path() / "wineboot.err");
         int status = 0;
         if (wineboot < 0 || waitpid(wineboot, &status, 0) != wineboot || !WIFEXITED(status) ||
             WEXITSTATUS(status) != 0) {
@@ -235,7 +197,7 @@ struct SecondPrefix {
             waitpid(server, nullptr, 0);
         }
         if (!dir) return;
-        const pid_t waiter = Spawn({Wine().wineserver, "-w"}, WineEnvironment(dir->path().string()), "/dev/null",
+        const pid_t waiter = StartProgram({Wine().wineserver, "-w"}, WineEnvironment(dir->path().string()), "/dev/null",
                                    "/dev/null");
         if (waiter >= 0) waitpid(waiter, nullptr, 0);
     }

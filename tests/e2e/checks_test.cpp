@@ -106,7 +106,7 @@ TEST_P(FromBeyondInt32, TakesTheErrorPath) {
     bbs::WriteDefaultTree(tree);
     auto want = AfterLoad(bbs::Snapshot(tree.Path()));
     const e2e::RunResult r = e2e::Run(tree.Path(), std::string("/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /FROM=") + from);
-    EXPECT_EQ(r.out, BannerText() + "An error has occurred.\r\n") << from;
+    EXPECT_EQ(r.out, BannerText() + e2e::kFailed) << from;
     const std::vector<std::string> log = bbs::LogLines(tree.Path());
     ASSERT_EQ(log.size(), 1u) << from;
     EXPECT_EQ(log[0].rfind("Trindle v" + ProgramVersion + "  modStartup Main - ", 0), 0u) << log[0];
@@ -151,7 +151,7 @@ TEST_P(FromUser, IsPickedByNumberOrHandle) {
     bbs::WriteUsers(tree, users);
     const std::string from = *c.from ? std::string(" /FROM=") + c.from : "";
     const e2e::RunResult r = e2e::Run(tree.Path(), "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS" + from);
-    ASSERT_EQ(r.out, BannerText() + "File successfully uploaded.\r\n") << c.from;
+    ASSERT_EQ(r.out, BannerText() + e2e::kUploaded) << c.from;
     const Bytes entry = bbs::RecordAt(tree.Path("FDB\\UPLOADS.DAT"), 582, 1);
     EXPECT_EQ(testfiles::GetInt32(entry, 0), c.user) << c.from;
     EXPECT_EQ(testfiles::GetText(entry, 8, 40), testfiles::GetText(bbs::UserRecord(users[c.user - 1]), 0, 40))
@@ -170,7 +170,7 @@ TEST(Checks, DescriptionPlaceholdersAreFilled) {
         e2e::Run(tree.Path(), "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /DESC=$date#$time#$DATE#$Time#$date$time",
                  {{"TZ", "Etc/GMT-3"}});
     const std::time_t after = std::time(nullptr);
-    ASSERT_EQ(r.out, BannerText() + "File successfully uploaded.\r\n");
+    ASSERT_EQ(r.out, BannerText() + e2e::kUploaded);
     const std::string text = testfiles::ReadText(tree.Path("FDB\\UPLOADS.BIN"));
     std::smatch m;
     ASSERT_TRUE(std::regex_match(text, m,

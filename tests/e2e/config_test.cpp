@@ -111,7 +111,7 @@ TEST(Config, RelativeFileIsFoundInTheMainDirectory) {
     testfiles::WriteFile(elsewhere.path() / "SYSPATHS.CFG", sysPaths);
 
     const e2e::RunResult r = e2e::Run(elsewhere.path(), "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS");
-    EXPECT_EQ(r.out, BannerText() + "File successfully uploaded.\r\n");
+    EXPECT_EQ(r.out, BannerText() + e2e::kUploaded);
     EXPECT_EQ(testfiles::ReadFile(elsewhere.path() / "SYSPATHS.BAK"), sysPaths);
     EXPECT_TRUE(testfiles::Exists(tree.Path("FILES\\NEWFILE.ZIP")));
     EXPECT_EQ(testfiles::ReadFile(tree.Path("Z32DATA.DAT")), Stamped(bbs::Pattern(261, 0x61)));
@@ -164,7 +164,7 @@ TEST(Config, FailedStampIsLoggedAndTheRunGoesOn) {
     fs::remove(tree.Path("Z32DATA.DAT"));
     fs::create_directory(tree.Path("Z32DATA.DAT"));
     const e2e::RunResult r = e2e::Run(tree.Path(), "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS");
-    EXPECT_EQ(r.out, BannerText() + "File successfully uploaded.\r\n");
+    EXPECT_EQ(r.out, BannerText() + e2e::kUploaded);
     const std::vector<std::string> log = bbs::LogLines(tree.Path());
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].rfind("Trindle v1.7.130628  modGravelin UpdateZ32Dat - ", 0), 0u) << log[0];

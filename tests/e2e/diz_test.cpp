@@ -23,9 +23,9 @@ using e2e::BannerText;
 using testfiles::GetInt32;
 using testfiles::GetText;
 
-const std::string kUploaded = "File successfully uploaded.\r\n";
-const std::string kFailed = "An error has occurred.\r\n";
-const std::string kPostedBy = "\r\n\r\nPosted by Trindle v" + ProgramVersion + "\r\n";
+using e2e::kUploaded;
+using e2e::kFailed;
+using e2e::kPostedBy;
 const std::string kDefault = "NO DESCRIPTION [TRINDLE]";
 // What the description file holds before the upload: the new text begins
 // at byte 11.

@@ -44,7 +44,7 @@ using Files = std::map<std::string, Bytes>;
 
 constexpr std::size_t kEntry = 582;
 const std::string kName = "NEWFILE.ZIP";
-const std::string kText = "Fault test\r\n\r\nPosted by Trindle v" + ProgramVersion + "\r\n";
+const std::string kText = "Fault test" + e2e::kPostedBy;
 const char* const kArguments = "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /DESC=Fault test";
 const char* const kMoving = "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /DESC=Fault test /MOVE";
 const char* const kSuccess = "File successfully uploaded.";

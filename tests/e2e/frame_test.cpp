@@ -48,7 +48,7 @@ TEST(Frame, FailureInsideMainIsLoggedAndReported) {
     const e2e::RunResult r = e2e::Run(tree.Path(), "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS",
                                       {{"TRINDLE_FAULTS", "open@FDB\\UPLOADS.DAT:1:access-denied"}},
                                       e2e::Program::Probe);
-    EXPECT_EQ(r.out, BannerText() + "An error has occurred.\r\n");
+    EXPECT_EQ(r.out, BannerText() + e2e::kFailed);
     EXPECT_EQ(r.status, 0);
     const std::string log = testfiles::ReadText(tree.Path() / "Z32ERROR.LOG");
     // "Ddd yyyy-mm-dd hh:nn:ss", the fixed parts of the line, the system's

@@ -41,8 +41,8 @@ constexpr int kPastTheWaitMs = 120000;
 constexpr int kWaitMs = 10000;
 
 const char kArguments[] = "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /DESC=Held";
-const std::string kUploaded = "File successfully uploaded.\r\n";
-const std::string kFailed = "An error has occurred.\r\n";
+using e2e::kUploaded;
+using e2e::kFailed;
 
 // The default tree with something in every file the upload writes: an
 // older entry of the same name (so that marking happens), its text, a

@@ -22,9 +22,9 @@ using testfiles::PutInt32;
 using testfiles::PutText;
 using Files = std::map<std::string, Bytes>;
 
-const std::string kUploaded = "File successfully uploaded.\r\n";
-const std::string kFailed = "An error has occurred.\r\n";
-const std::string kPostedBy = "\r\n\r\nPosted by Trindle v" + ProgramVersion + "\r\n";
+using e2e::kUploaded;
+using e2e::kFailed;
+using e2e::kPostedBy;
 const std::string kVersion = ProgramVersion;
 
 Bytes Cut(Bytes bytes, std::size_t size) {

@@ -69,7 +69,7 @@ TEST(Lister, ShowsEveryFieldAndTextOfEntriesAsStored) {
     REQUIRE_LISTER();
     bbs::Tree tree;
     bbs::WriteDefaultTree(tree);
-    const std::string text1 = "First upload\r\n\r\nPosted by Trindle v" + ProgramVersion + "\r\n";
+    const std::string text1 = "First upload" + e2e::kPostedBy;
     const std::string text2 = "Line\x1b[2Jone\tend\r\nsecond";
     Entry first{7, "Sysop Sam", "1234", 1372446309, 42, "First upload", 1, "Fri Jun 28, 2013 14:05:09 -0500",
                 24, "NEWFILE.ZIP", "UPLOADS ", 1, static_cast<std::int32_t>(text1.size())};
@@ -199,7 +199,7 @@ protected:
                                    "/FILE=IN\\OTHER.ZIP /DB=UPLOADS /DESC=Another file /FROM=jane",
                                    "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /DESC=Second upload"}) {
             const e2e::RunResult r = e2e::Run(tree->Path(), upload);
-            ASSERT_EQ(r.out, e2e::BannerText() + "File successfully uploaded.\r\n") << upload;
+            ASSERT_EQ(r.out, e2e::BannerText() + e2e::kUploaded) << upload;
         }
     }
     static void TearDownTestSuite() { tree.reset(); }

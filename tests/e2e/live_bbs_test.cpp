@@ -53,8 +53,8 @@ using bbs::Bytes;
 using testfiles::GetInt32;
 using testfiles::GetText;
 
-const std::string kUploaded = "File successfully uploaded.\r\n";
-const std::string kFailed = "An error has occurred.\r\n";
+using e2e::kUploaded;
+using e2e::kFailed;
 // The default tree's IN\NEWFILE.ZIP.
 const std::string kUpload("PK\x03\x04 new file contents\n", 24);
 

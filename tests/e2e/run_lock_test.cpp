@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 const char kArguments[] = "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS";
-const std::string kUploaded = "File successfully uploaded.\r\n";
+using e2e::kUploaded;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -221,7 +221,7 @@ TEST(RunLockHeldTooLong, EveryRunEndsOnTheErrorPathAndChangesNothing) {
 
     EXPECT_EQ(holder.failure, "");
     EXPECT_GE(seconds, 60.0);
-    for (const e2e::RunResult& r : results) EXPECT_EQ(r.out, e2e::BannerText() + "An error has occurred.\r\n") << r.err;
+    for (const e2e::RunResult& r : results) EXPECT_EQ(r.out, e2e::BannerText() + e2e::kFailed) << r.err;
     auto after = bbs::Snapshot(tree.Path());
     const std::vector<std::string> log = bbs::LogLines(tree.Path());
     after.erase("Z32ERROR.LOG");

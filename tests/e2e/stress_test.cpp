@@ -38,7 +38,7 @@ constexpr std::size_t kEntry = 582;
 constexpr int kRuns = 50;
 
 std::string EntryText(const std::string& description) {
-    return description + "\r\n\r\nPosted by Trindle v" + ProgramVersion + "\r\n";
+    return description + e2e::kPostedBy;
 }
 
 std::string Trimmed(const std::string& text) {
@@ -167,7 +167,7 @@ void UploadAllAtOnce(const bbs::Tree& tree, const std::vector<Upload>& uploads,
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
     ::testing::Test::RecordProperty("seconds", static_cast<int>(seconds));
     for (std::size_t i = 0; i < runs.size(); ++i)
-        EXPECT_EQ(runs[i].out, e2e::BannerText() + "File successfully uploaded.\r\n")
+        EXPECT_EQ(runs[i].out, e2e::BannerText() + e2e::kUploaded)
             << "run " << i << ", status " << runs[i].status << ", standard error: " << runs[i].err;
     EXPECT_FALSE(testfiles::Exists(tree.Path("Z32ERROR.LOG"))) << testfiles::ReadText(tree.Path("Z32ERROR.LOG"));
 }

@@ -10,7 +10,7 @@ TEST(UploadSmoke, DefaultTreeAcceptsAnUpload) {
     bbs::Tree tree;
     bbs::WriteDefaultTree(tree);
     const e2e::RunResult r = e2e::Run(tree.Path(), "/FILE=IN\\NEWFILE.ZIP /DB=uploads /DESC=First upload");
-    EXPECT_EQ(r.out, e2e::BannerText() + "File successfully uploaded.\r\n");
+    EXPECT_EQ(r.out, e2e::BannerText() + e2e::kUploaded);
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(testfiles::Exists(tree.Path("FILES\\NEWFILE.ZIP")));
     EXPECT_EQ(testfiles::ReadFile(tree.Path("FDB\\UPLOADS.DAT")).size(), 582u);

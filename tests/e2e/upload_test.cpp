@@ -27,9 +27,9 @@ using testfiles::PutInt16;
 using testfiles::PutInt32;
 using testfiles::PutText;
 
-const std::string kUploaded = "File successfully uploaded.\r\n";
-const std::string kFailed = "An error has occurred.\r\n";
-const std::string kPostedBy = "\r\n\r\nPosted by Trindle v" + ProgramVersion + "\r\n";
+using e2e::kUploaded;
+using e2e::kFailed;
+using e2e::kPostedBy;
 // The default tree's IN\NEWFILE.ZIP, 24 bytes with its closing NUL.
 const char kSourceText[] = "PK\x03\x04 new file contents\n";
 const Bytes kSource(std::begin(kSourceText), std::end(kSourceText));
