@@ -122,26 +122,20 @@ void ScanBlocks(const HostFile& file, std::size_t recordLength, std::uint64_t co
 
 void ScanBlocksInTwo(const HostFile& file, plat::OpenMode mode, std::size_t recordLength, std::uint64_t count,
                      const PartVisitor& visit, std::uint64_t splitFromBytes) {
-    const auto inOnePart = [&] {
-        ScanRange(file, recordLength, 1, count, [&](std::uint64_t first, ZoltTypes::ConstByteSpan records) {
-            visit(file, first, records);
-            return true;
-        });
-    };
-    if (!file.isOpen() || count < 2 || count * recordLength < splitFromBytes) return inOnePart();
-    // Without a handle of its own for the helper, the scan is only slower.
-    HostFile second(plat::SecondHandle(file.handle(), mode), file.path());
-    if (!second.isOpen()) return inOnePart();
-
-    const std::uint64_t half = count / 2;
     std::atomic<bool> failed{false};
-    std::exception_ptr helperFailure;
     const auto part = [&](const HostFile& through, std::uint64_t first, std::uint64_t last) {
         ScanRange(through, recordLength, first, last, [&](std::uint64_t at, ZoltTypes::ConstByteSpan records) {
             visit(through, at, records);
             return !failed.load();
         });
     };
+    if (!file.isOpen() || count < 2 || count * recordLength < splitFromBytes) return part(file, 1, count);
+    // Without a handle of its own for the helper, the scan is only slower.
+    HostFile second(plat::SecondHandle(file.handle(), mode), file.path());
+    if (!second.isOpen()) return part(file, 1, count);
+
+    const std::uint64_t half = count / 2;
+    std::exception_ptr helperFailure;
     {
         std::jthread helper;
         try {
@@ -154,7 +148,7 @@ void ScanBlocksInTwo(const HostFile& file, plat::OpenMode mode, std::size_t reco
                 }
             });
         } catch (const std::system_error&) {
-            return inOnePart();  // no thread to be had: one part after all
+            return part(file, 1, count);  // no thread to be had: one part after all
         }
         try {
             part(file, 1, half);

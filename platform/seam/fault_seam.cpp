@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/seam/seam_engine.h"
+#include "platform/shared/names.h"
 
 namespace plat::seam {
 
@@ -44,13 +45,11 @@ const char* const kFaultNames[] = {"disk-full",      "access-denied", "sharing-v
 static_assert(std::size(kOpNames) == static_cast<std::size_t>(Op::Resolve) + 1, "a name for every class");
 static_assert(std::size(kFaultNames) == static_cast<std::size_t>(Fault::ShortWrite) + 1, "a name for every fault");
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Paths are compared as Windows compares names: "\" and "/" alike, ASCII
 // letters in either case.
 std::string Normalised(std::string_view path) {
     std::string out(path);
-    for (char& c : out) c = c == '\\' ? '/' : AsciiUpper(c);
+    for (char& c : out) c = c == '\\' ? '/' : names::AsciiUpper(c);
     return out;
 }
 

@@ -2,12 +2,6 @@
 
 namespace plat::names {
 
-namespace {
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
-
 LeadBytes Cp932LeadBytes() {
     LeadBytes bytes;
     for (int b = 0x81; b <= 0x9F; ++b) bytes.lead[b] = true;

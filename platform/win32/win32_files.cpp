@@ -97,21 +97,28 @@ bool IsDiskFile(HANDLE h) {
     return false;
 }
 
+DWORD AccessOf(OpenMode mode) {
+    switch (mode) {
+        case OpenMode::Read: return GENERIC_READ;
+        case OpenMode::Write:
+        case OpenMode::Truncate: return GENERIC_WRITE;
+        case OpenMode::ReadWrite:
+        case OpenMode::CreateNew: break;
+    }
+    return GENERIC_READ | GENERIC_WRITE;
+}
+
 }  // namespace
 
 bool LastFailureWasBusy() { return IsBusy(); }
 
 Handle OpenFile(const std::string& path, OpenMode mode) {
-    DWORD access = GENERIC_READ;
-    DWORD disposition = OPEN_EXISTING;
-    switch (mode) {
-        case OpenMode::Read: break;
-        case OpenMode::Write: access = GENERIC_WRITE; disposition = OPEN_ALWAYS; break;
-        case OpenMode::ReadWrite: access = GENERIC_READ | GENERIC_WRITE; disposition = OPEN_ALWAYS; break;
-        // Not CREATE_ALWAYS: that refuses an existing hidden or system file.
-        case OpenMode::Truncate: access = GENERIC_WRITE; disposition = OPEN_ALWAYS; break;
-        case OpenMode::CreateNew: access = GENERIC_READ | GENERIC_WRITE; disposition = CREATE_NEW; break;
-    }
+    const DWORD access = AccessOf(mode);
+    // Not CREATE_ALWAYS for Truncate: that refuses an existing hidden or
+    // system file.
+    const DWORD disposition = mode == OpenMode::Read        ? OPEN_EXISTING
+                              : mode == OpenMode::CreateNew ? CREATE_NEW
+                                                            : OPEN_ALWAYS;
     if (!NamesAFile(path) || ((access & GENERIC_WRITE) && IsReadOnlyFile(path))) return kInvalidHandle;
     HANDLE h = INVALID_HANDLE_VALUE;
     WhileBusy(
@@ -139,10 +146,7 @@ Handle OpenFile(const std::string& path, OpenMode mode) {
 // The same access and sharing as OpenFile gave h; the file pointer that
 // ReadAt moves is then the new handle's own.
 Handle SecondHandle(Handle h, OpenMode mode) {
-    const DWORD access = mode == OpenMode::Read                                     ? GENERIC_READ
-                         : mode == OpenMode::Write || mode == OpenMode::Truncate ? GENERIC_WRITE
-                                                                                   : GENERIC_READ | GENERIC_WRITE;
-    HANDLE second = sys::ReOpenFile(ToHandle(h), access, FILE_SHARE_READ | FILE_SHARE_WRITE, 0);
+    HANDLE second = sys::ReOpenFile(ToHandle(h), AccessOf(mode), FILE_SHARE_READ | FILE_SHARE_WRITE, 0);
     return second == INVALID_HANDLE_VALUE ? kInvalidHandle : FromHandle(second);
 }
 
