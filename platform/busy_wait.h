@@ -16,12 +16,12 @@ namespace plat {
 
 // Runs `attempt` (true on success) again while it fails and `isBusy` says the
 // failure was another program's hold, pausing 50 ms at first and half as
-// long again each time, for at most kBusyWaitMs in all. The last failure's
+// long again each time, for at most WaitMs(Wait::Busy) in all. The last failure's
 // error stays for LastErrorText.
 template <class Attempt, class IsBusy>
 bool WhileBusy(Attempt&& attempt, IsBusy&& isBusy) {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kBusyWaitMs);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(WaitMs(Wait::Busy));
     auto pause = std::chrono::milliseconds(50);
     for (;;) {
         if (attempt()) return true;

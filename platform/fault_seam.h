@@ -118,6 +118,13 @@ void SetClock(ClockSource clock, ZoneSource zone);
 ClockSource Clock();
 ZoneSource Zone();
 
+// The waits of platform.h (WaitMs) as a test sets them: 0 gives the
+// program's own length back. TRINDLE_WAITS sets them in a test program,
+// as "busy=MS;lock=MS" (either part may be left out).
+void SetWaitMs(Wait which, std::uint32_t ms);
+std::uint32_t WaitMsSet(Wait which);
+bool ParseWaits(const std::string& text, std::uint32_t& busyMs, std::uint32_t& lockMs, std::string& error);
+
 const char* NameOf(Op op);
 const char* NameOf(Fault fault);
 

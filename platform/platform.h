@@ -96,6 +96,14 @@ Handle OpenFile(const std::string& path, OpenMode mode);
 // copy, rename and delete, before the call fails: virus scanners, backups
 // and the BBS's own nodes hold files for moments every day.
 inline constexpr std::uint32_t kBusyWaitMs = 10000;
+// How long a run waits for another Trindle run's turn (AcquireRunLock).
+inline constexpr std::uint32_t kRunLockWaitMs = 60000;
+
+// The waits of the program, each as long as above. A test build may make
+// them shorter (platform/fault_seam.h), so that its runs reach the end of a
+// wait without spending it.
+enum class Wait { Busy, RunLock };
+std::uint32_t WaitMs(Wait which);
 // Whether the last failed call failed because another program held the
 // file (after the wait ran out).
 bool LastFailureWasBusy();

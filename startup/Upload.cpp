@@ -214,14 +214,13 @@ void RefuseShortNameOfAnother(const UploadRequest& request, const std::string& d
 // write of the commit to its last: each step reads a length, a number or a
 // count and writes later, and two runs interleaved there would share a
 // record position, a sequence number or a text offset, or lose a count.
-constexpr std::uint32_t kRunLockWaitMs = 60000;
-
 struct RunTurn {
     plat::RunLock lock;
-    explicit RunTurn(const std::string& lockFile) : lock(plat::AcquireRunLock(lockFile, kRunLockWaitMs)) {
+    explicit RunTurn(const std::string& lockFile)
+        : lock(plat::AcquireRunLock(lockFile, plat::WaitMs(plat::Wait::RunLock))) {
         if (lock.timedOut)
-            throw FileError("Waited 60 seconds for another Trindle run to finish (" + lockFile +
-                            "); nothing was uploaded");
+            throw FileError("Waited " + std::to_string(plat::WaitMs(plat::Wait::RunLock) / 1000) +
+                            " seconds for another Trindle run to finish (" + lockFile + "); nothing was uploaded");
         if (!lock.held) throw SystemFileError(lockFile);
     }
     ~RunTurn() { plat::ReleaseRunLock(lock); }

@@ -1,6 +1,7 @@
 // The fault seam's bookkeeping, shared by both backends: the installed
 // faults with their counts, the path behind each open handle, and the text
 // form of TRINDLE_FAULTS.
+#include <atomic>
 #include <cstdlib>
 #include <iterator>
 #include <map>
@@ -215,7 +216,43 @@ bool ParseFaults(const std::string& text, std::vector<FaultSpec>& faults, std::s
 namespace {
 ClockSource g_clock = nullptr;
 ZoneSource g_zone = nullptr;
+// Set before any thread but the test's own runs; read by every wait.
+std::atomic<std::uint32_t> g_busyWaitMs{0}, g_runLockWaitMs{0};
+
+std::atomic<std::uint32_t>& WaitSetting(Wait which) {
+    return which == Wait::Busy ? g_busyWaitMs : g_runLockWaitMs;
+}
 }  // namespace
+
+void SetWaitMs(Wait which, std::uint32_t ms) { WaitSetting(which) = ms; }
+std::uint32_t WaitMsSet(Wait which) { return WaitSetting(which); }
+
+bool ParseWaits(const std::string& text, std::uint32_t& busyMs, std::uint32_t& lockMs, std::string& error) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(';', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string one = text.substr(start, end - start);
+        start = end + 1;
+        if (one.empty()) continue;
+        const std::size_t equals = one.find('=');
+        const std::string name = one.substr(0, equals);
+        const std::string ms = equals == std::string::npos ? std::string() : one.substr(equals + 1);
+        if (ms.empty() || ms.size() > 9 || ms.find_first_not_of("0123456789") != std::string::npos) {
+            error = "\"" + one + "\" is not busy=MS or lock=MS";
+            return false;
+        }
+        if (name == "busy") {
+            busyMs = static_cast<std::uint32_t>(std::stoul(ms));
+        } else if (name == "lock") {
+            lockMs = static_cast<std::uint32_t>(std::stoul(ms));
+        } else {
+            error = "unknown wait \"" + name + "\" in \"" + one + "\"";
+            return false;
+        }
+    }
+    return true;
+}
 
 void SetClock(ClockSource clock, ZoneSource zone) {
     g_clock = clock;
@@ -272,6 +309,16 @@ void MarkDiskFull(Key handle) {
 }
 
 void LoadFromEnvironment() {
+    if (const char* waits = std::getenv("TRINDLE_WAITS"); waits && *waits) {
+        std::uint32_t busyMs = 0, lockMs = 0;
+        std::string error;
+        if (!ParseWaits(waits, busyMs, lockMs, error)) {
+            WriteReport("TRINDLE_WAITS: " + error + "\n");
+            EndProcess(2);
+        }
+        SetWaitMs(Wait::Busy, busyMs);
+        SetWaitMs(Wait::RunLock, lockMs);
+    }
     const char* text = std::getenv("TRINDLE_FAULTS");
     if (!text || !*text) return;
     std::vector<FaultSpec> faults;

@@ -1,9 +1,13 @@
 // The run lock, the same in both backends: TryLockExclusive on the lock
-// file, polled until it is free or the wait runs out.
+// file, polled until it is free or the wait runs out; and the lengths of
+// the waits.
 #include <chrono>
 #include <thread>
 
 #include "platform/platform.h"
+#ifdef TRINDLE_FAULT_SEAM
+#include "platform/fault_seam.h"
+#endif
 
 namespace plat {
 
@@ -40,6 +44,13 @@ void ReleaseRunLock(RunLock& lock) {
     if (lock.handle != kInvalidHandle) CloseHandle(lock.handle);
     lock.handle = kInvalidHandle;
     lock.held = false;
+}
+
+std::uint32_t WaitMs(Wait which) {
+#ifdef TRINDLE_FAULT_SEAM
+    if (const std::uint32_t ms = seam::WaitMsSet(which)) return ms;
+#endif
+    return which == Wait::Busy ? kBusyWaitMs : kRunLockWaitMs;
 }
 
 }  // namespace plat
