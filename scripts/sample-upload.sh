@@ -28,13 +28,14 @@ step() { printf '\n== %s\n' "$*"; }
 show() { sed 's/\r$//' "$1"; }
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
-step "Installing what is missing (scripts/setup.sh)"
-"$top/scripts/setup.sh"
+step "Installing what is missing (scripts/setup.sh --programs)"
+"$top/scripts/setup.sh" --programs
 
-step "Building both programs (scripts/build.sh; the first build takes a few minutes)"
+# Only the programs this job runs; the tests are built by scripts/test-all.sh.
+step "Building both programs (scripts/build.sh --programs; the first build takes a minute or two)"
 mkdir -p "$top/build"
 build_log="$top/build/sample-upload-build.log"
-if ! "$top/scripts/build.sh" >"$build_log" 2>&1; then
+if ! "$top/scripts/build.sh" --programs >"$build_log" 2>&1; then
   tail -n 40 "$build_log" >&2
   fail "the build; full log in $build_log"
 fi
