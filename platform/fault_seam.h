@@ -2,10 +2,11 @@
 //
 // Each backend makes its system calls through one table of rows: the call's
 // name ("pwrite", "WriteFile"), its operation class (write) and the call
-// itself (platform/posix/posix_calls.h, platform/win32/win32_calls.h). In a
-// test build (TRINDLE_FAULT_SEAM: the unit tests and trindle_probe) every
-// row asks this seam first whether the use at hand is to fail; the shipped
-// program is built without it and calls the system directly.
+// itself (platform/posix/calls.h, platform/win32/calls.h). In a test build
+// (TRINDLE_FAULT_SEAM: the unit tests and trindle_probe) every row asks this
+// seam first whether the use at hand is to fail, and the clock, the zone and
+// the waits ask it whether a test has set them (platform/seam/hooks.h); the
+// shipped program is built without it and calls the system directly.
 //
 // A fault names rows by call name or by operation class, so that one fault
 // table runs in both builds; it fails the Nth matching use (from 1), once or
@@ -43,7 +44,8 @@ enum class Op : std::uint8_t {
     Console,   // the console or terminal and the standard handles
     Clock,     // the local date and time
     Zone,      // the time zone
-    Resolve,   // finding a Windows path text on a POSIX file system
+    Resolve,   // the name the system resolves a name to: a Windows path text
+               // found on a POSIX file system, a short name's long form on Windows
 };
 
 enum class Fault : std::uint8_t {

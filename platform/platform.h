@@ -10,6 +10,11 @@
 // failure on this thread is available from LastErrorText(). Nothing here
 // throws and nothing here logs. In test builds any system call below can be
 // made to fail on purpose (platform/fault_seam.h).
+//
+// Each section below (process, console, files, names, time, lock) is one
+// file in each backend, named after it: platform/win32/files.cpp,
+// platform/posix/files.cpp, ... What both backends do alike is in
+// platform/shared/.
 #pragma once
 
 #include <cstdint>
@@ -22,10 +27,10 @@ namespace plat {
 using Handle = std::intptr_t;
 inline constexpr Handle kInvalidHandle = -1;
 
+// ---------------------------------------------------------------- process
+
 // The system's own description of the last failure of a plat:: call.
 std::string LastErrorText();
-
-// ---------------------------------------------------------------- process
 
 // POSIX builds need argv to rebuild the raw argument text; Windows ignores it
 // and asks GetCommandLineW instead. The first call a program makes: a test
@@ -73,8 +78,6 @@ void HideOwnConsoleWindow();
 // One write of all the bytes; the count the system reports (0 on failure).
 std::uint32_t WriteHandle(Handle h, const std::string& bytes);
 
-bool CloseHandle(Handle h);
-
 // ---------------------------------------------------------------- files
 
 enum class OpenMode {
@@ -107,6 +110,9 @@ std::uint32_t WaitMs(Wait which);
 // Whether the last failed call failed because another program held the
 // file (after the wait ran out).
 bool LastFailureWasBusy();
+
+// Closes any handle of this header: a file's, a standard stream's.
+bool CloseHandle(Handle h);
 
 // A second handle on the file that h is open on, with a position of its
 // own, so that another thread can read and write the file through it while
@@ -154,16 +160,6 @@ bool RenameReplacing(const std::string& from, const std::string& to);
 // pattern with "*" and "?" in its last component, in byte order.
 bool ListMatchingNames(const std::string& pattern, std::vector<std::string>& names);
 
-// An exclusive lock on the first byte of an open file, taken at once or not
-// at all, that other processes see on this machine and across a network
-// share (a byte-range lock: LockFileEx, an open-file-description record
-// lock on Linux), and that Wine and native programs see alike. Closing the
-// handle drops it; a holder that dies drops it.
-bool TryLockExclusive(Handle h);
-// Whether the last TryLockExclusive failed because another holds the lock,
-// rather than for a failure of its own.
-bool LockIsHeldElsewhere();
-
 // Which file a path names: the volume and the file's number on it.
 struct FileId {
     std::uint64_t volume = 0, file = 0;
@@ -185,10 +181,6 @@ inline char DriveLetterOf(const std::string& path) {
 }
 bool ChangeDrive(char letter);
 bool ChangeDirectory(const std::string& path);
-
-// ANSI code page case conversion (ASCII only on POSIX).
-std::string ToUpper(const std::string& text);
-std::string ToLower(const std::string& text);
 
 // Takes an existing file's protection against being replaced or removed:
 // its read-only, hidden and system attributes go (POSIX: the owner's write
@@ -233,6 +225,10 @@ bool IsDeviceName(const std::string& name);
 // the path's text before the name, with its separator ("IN\", "Z:", "").
 std::string ResolvedName(const std::string& directory, const std::string& name);
 
+// ANSI code page case conversion (ASCII only on POSIX).
+std::string ToUpper(const std::string& text);
+std::string ToLower(const std::string& text);
+
 // ---------------------------------------------------------------- time
 
 struct LocalTime {
@@ -251,7 +247,17 @@ struct TimeZoneInfo {
 };
 TimeZoneInfo GetTimeZoneInformation();
 
-// ---------------------------------------------------------------- locking
+// ---------------------------------------------------------------- lock
+
+// An exclusive lock on the first byte of an open file, taken at once or not
+// at all, that other processes see on this machine and across a network
+// share (a byte-range lock: LockFileEx, an open-file-description record
+// lock on Linux), and that Wine and native programs see alike. Closing the
+// handle drops it; a holder that dies drops it.
+bool TryLockExclusive(Handle h);
+// Whether the last TryLockExclusive failed because another holds the lock,
+// rather than for a failure of its own.
+bool LockIsHeldElsewhere();
 
 // The lock Trindle runs take turns by: TryLockExclusive on a lock file,
 // which is created when missing and never deleted (its existence means

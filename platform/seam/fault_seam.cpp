@@ -9,8 +9,9 @@
 #include <set>
 #include <vector>
 
+#include "platform/seam/hooks.h"
 #include "platform/seam/seam_engine.h"
-#include "platform/shared/names.h"
+#include "platform/shared/ascii.h"
 
 namespace plat::seam {
 
@@ -50,7 +51,7 @@ static_assert(std::size(kFaultNames) == static_cast<std::size_t>(Fault::ShortWri
 // letters in either case.
 std::string Normalised(std::string_view path) {
     std::string out(path);
-    for (char& c : out) c = c == '\\' ? '/' : names::AsciiUpper(c);
+    for (char& c : out) c = c == '\\' ? '/' : ascii::Upper(c);
     return out;
 }
 
@@ -336,3 +337,23 @@ void LoadFromEnvironment() {
 }  // namespace engine
 
 }  // namespace plat::seam
+
+namespace plat::hook {
+
+void LoadFromEnvironment() { seam::engine::LoadFromEnvironment(); }
+
+bool ClockSet(LocalTime& now) {
+    const seam::ClockSource clock = seam::Clock();
+    if (clock) now = clock();
+    return clock != nullptr;
+}
+
+bool ZoneSet(TimeZoneInfo& zone) {
+    const seam::ZoneSource source = seam::Zone();
+    if (source) zone = source();
+    return source != nullptr;
+}
+
+std::uint32_t WaitMsSet(Wait which) { return seam::WaitMsSet(which); }
+
+}  // namespace plat::hook

@@ -1,5 +1,7 @@
 #include "platform/shared/names.h"
 
+#include "platform/shared/ascii.h"
+
 namespace plat::names {
 
 LeadBytes Cp932LeadBytes() {
@@ -24,7 +26,7 @@ bool IsDosDeviceName(const std::string& name, const LeadBytes& lead) {
         const std::size_t length = CharLength(name, at, lead);
         if (length == 1 && (name[at] == '.' || name[at] == ':')) break;
         if (length == 2) return false;  // no device name holds one
-        base += AsciiUpper(name[at]);
+        base += ascii::Upper(name[at]);
         at += length;
     }
     base = WithoutTrailingDotsAndSpaces(base);

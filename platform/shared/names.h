@@ -8,8 +8,6 @@
 
 namespace plat::names {
 
-inline char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Code page 932 (Shift JIS): 0x81-0x9F and 0xE0-0xFC lead.
 LeadBytes Cp932LeadBytes();
 

@@ -5,9 +5,7 @@
 #include <thread>
 
 #include "platform/platform.h"
-#ifdef TRINDLE_FAULT_SEAM
-#include "platform/fault_seam.h"
-#endif
+#include "platform/seam/hooks.h"
 
 namespace plat {
 
@@ -46,10 +44,9 @@ void ReleaseRunLock(RunLock& lock) {
     lock.held = false;
 }
 
+// A test build may have set a wait shorter (platform/fault_seam.h).
 std::uint32_t WaitMs(Wait which) {
-#ifdef TRINDLE_FAULT_SEAM
-    if (const std::uint32_t ms = seam::WaitMsSet(which)) return ms;
-#endif
+    if (const std::uint32_t ms = hook::WaitMsSet(which)) return ms;
     return which == Wait::Busy ? kBusyWaitMs : kRunLockWaitMs;
 }
 

@@ -800,6 +800,9 @@ struct Sweep {
     const char* name;
     const char* calls;  // the classes whose uses fail in turn
     bool moving = false;
+    // A fault of every run of the sweep, for a class that only a failure
+    // reaches: the cut-back after a write the disk did not take.
+    const char* with = "";
 };
 void PrintTo(const Sweep& c, std::ostream* os) { *os << c.name; }
 
@@ -817,10 +820,15 @@ TEST_P(EveryFailurePoint, LeavesOnlyWholeStepsInTheirOrder) {
         bbs::Tree tree;
         WriteTree(tree, kOlderCopyInPlace);
         const Before before = TakeBefore(tree);
-        const std::string faults = std::string(sweep.calls) + ":" + std::to_string(n) + ":io-error";
+        std::string faults = std::string(sweep.calls) + ":" + std::to_string(n) + ":io-error";
+        if (*sweep.with) faults += std::string(";") + sweep.with;
         const e2e::RunResult r = e2e::Run(tree.Path(), arguments, {{"TRINDLE_FAULTS", faults}}, e2e::Program::Probe);
-        if (r.err.find("fault: ") == std::string::npos) {
+        if (r.err.find(": io-error\n") == std::string::npos) {
             SCOPED_TRACE("no fault met at use " + std::to_string(n));
+            if (*sweep.with) {
+                CheckAnyFailurePoint(tree, before, r, sweep.moving);
+                break;
+            }
             const Case whole{"Whole", "", nullptr, kSuccess, "", sweep.moving ? Moved(Whole()) : Whole()};
             CheckEndingAndLog(whole, r.out, LogLines(tree));
             CheckLeftBehind(tree, before, whole.left);
@@ -830,6 +838,9 @@ TEST_P(EveryFailurePoint, LeavesOnlyWholeStepsInTheirOrder) {
         CheckAnyFailurePoint(tree, before, r, sweep.moving);
         ++failurePoints;
     }
+    // A sweep that met no failure point tested nothing: a class this build
+    // has no row for, or one that the run never reaches.
+    EXPECT_GE(failurePoints, 1) << "the run met no " << sweep.calls << " fault in this build";
     RecordProperty("failurePoints", failurePoints);
     std::printf("%s: %d failure points\n", sweep.name, failurePoints);
 }
@@ -837,7 +848,8 @@ TEST_P(EveryFailurePoint, LeavesOnlyWholeStepsInTheirOrder) {
 INSTANTIATE_TEST_SUITE_P(Upload, EveryFailurePoint,
                          ::testing::Values(Sweep{"Open", "open"}, Sweep{"Read", "read"}, Sweep{"Write", "write"},
                                            Sweep{"WriteWhenMoving", "write", true}, Sweep{"Size", "size"},
-                                           Sweep{"Truncate", "truncate"}, Sweep{"Stat", "stat"},
+                                           Sweep{"Truncate", "truncate", false, "write@DATA\\SPOOL.NET:1:disk-full"},
+                                           Sweep{"Stat", "stat"},
                                            Sweep{"List", "list"}, Sweep{"Copy", "copy"},
                                            Sweep{"Delete", "delete"}, Sweep{"DeleteWhenMoving", "delete", true},
                                            Sweep{"Rename", "rename"}, Sweep{"Chdir", "chdir"},

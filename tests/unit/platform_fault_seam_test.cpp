@@ -1,6 +1,6 @@
 // The fault seam under platform.h, in whichever backend this build has:
-// each fault gives the system's own error code on the operation its class
-// names, uses are counted from 1 per fault, a path filter follows handles to
+// every class has rows, each fault gives the system's own error code on the
+// operation its class names, uses are counted from 1 per fault, a path filter follows handles to
 // the file they were opened on, once and sticky faults end where they
 // should, and a cleared seam fails nothing.
 #include <gtest/gtest.h>
@@ -255,8 +255,32 @@ INSTANTIATE_TEST_SUITE_P(
         ClassCase{"Zone", "zone", false,
                   [](const testfiles::TempDir&) {
                       return Result(plat::GetTimeZoneInformation().id != plat::kTimeZoneIdInvalid);
-                  }}),
+                  }},
+        // A clock that could not be read reads no date of this century.
+        ClassCase{"Clock", "clock", false,
+                  [](const testfiles::TempDir&) { return Result(plat::GetLocalTime().year >= 2000); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A class with no row in this build would fail nothing, and a sweep over
+// it would pass having tested nothing.
+TEST(FaultSeamRows, EveryClassHasARowInThisBackend) {
+    for (auto op = plat::seam::Op::Open; op <= plat::seam::Op::Resolve;
+         op = static_cast<plat::seam::Op>(static_cast<int>(op) + 1)) {
+        bool found = false;
+        for (const plat::seam::Row& row : plat::seam::Rows()) found = found || row.op == op;
+        EXPECT_TRUE(found) << plat::seam::NameOf(op);
+    }
+}
+
+// A name the system could not resolve stays as given, and a file named
+// exactly is still found: resolving only ever finds a name's other form.
+TEST_F(FaultSeam, AFailedResolveLeavesTheNameAsGiven) {
+    const plat::seam::FaultId id = plat::seam::Install(FaultOf({"resolve"}, 1, Fault::IoError, "", true));
+    EXPECT_EQ(plat::ResolvedName(dir.path().string() + "\\", "A.DAT"), "A.DAT");
+    std::uint32_t attributes = 0;
+    EXPECT_TRUE(plat::PathAttributes(dir / "A.DAT", attributes)) << plat::LastErrorText();
+    EXPECT_GE(plat::seam::Hits(id), 1u) << "no name was resolved through the seam";
+}
 
 // ---------------------------------------------------------------- counting
 

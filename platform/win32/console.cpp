@@ -1,7 +1,6 @@
-// Process and console calls on Windows: kernel32 and user32, ANSI only but
-// for the command line, which is read as Unicode and converted exactly.
+// The console on Windows: kernel32 and user32, ANSI only.
 #include "platform/platform.h"
-#include "platform/win32/win32_calls.h"
+#include "platform/win32/calls.h"
 
 namespace plat {
 
@@ -22,41 +21,6 @@ BOOL CALLBACK FindSysMenuWindow(HWND window, LPARAM found) {
     return TRUE;
 }
 }  // namespace
-
-std::string LastErrorText() {
-    const DWORD code = GetLastError();
-    char* text = nullptr;
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
-    std::string message = n && text ? std::string(text, n) : "System error " + std::to_string(code);
-    if (text) LocalFree(text);
-    while (!message.empty() && (message.back() == '\r' || message.back() == '\n')) message.pop_back();
-    SetLastError(code);  // asking for the text is no new failure
-    return message;
-}
-
-void RememberArguments(int, char**) { sys::LoadFaultsFromEnvironment(); }
-
-std::string RawArgumentText() {
-    // The program's own name is skipped the way Windows parses it: a quoted
-    // name runs to the closing quote, an unquoted one to the first blank.
-    // GetCommandLineA would hand over the text converted by "best fit", in
-    // which a fullwidth solidus is an option's slash.
-    const std::string line = win32::Narrowed(GetCommandLineW());
-    const char* p = line.c_str();
-    if (*p == '"') {
-        ++p;
-        while (*p && *p != '"') ++p;
-        if (*p == '"') ++p;
-    } else {
-        while (*p && *p != ' ' && *p != '\t') ++p;
-    }
-    while (*p == ' ' || *p == '\t') ++p;
-    return p;
-}
-
-void ExitProcess(std::uint32_t code) { ::ExitProcess(code); }
 
 Handle GetStdHandle(StdStream which) {
     const DWORD id = which == StdStream::Input    ? STD_INPUT_HANDLE
@@ -104,7 +68,5 @@ std::uint32_t WriteHandle(Handle h, const std::string& bytes) {
         return 0;
     return written;
 }
-
-bool CloseHandle(Handle h) { return sys::CloseHandle(AsHandle(h)) != 0; }
 
 }  // namespace plat

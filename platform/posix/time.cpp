@@ -2,24 +2,20 @@
 #include <ctime>
 
 #include "platform/platform.h"
-#ifdef TRINDLE_FAULT_SEAM
-#include "platform/fault_seam.h"  // tests set the clock
-#endif
-#include "platform/posix/posix_calls.h"
+#include "platform/posix/calls.h"
+#include "platform/seam/hooks.h"  // tests set the clock
 
 namespace plat {
 
 namespace sys = posix::sys;
 
 LocalTime GetLocalTime() {
-#ifdef TRINDLE_FAULT_SEAM
-    if (const seam::ClockSource clock = seam::Clock()) return clock();
-#endif
+    LocalTime t;
+    if (hook::ClockSet(t)) return t;
     timespec now{};
     sys::ClockGettime(CLOCK_REALTIME, &now);
     tm local{};
     sys::LocaltimeR(&now.tv_sec, &local);
-    LocalTime t;
     t.year = local.tm_year + 1900;
     t.month = local.tm_mon + 1;
     t.dayOfWeek = local.tm_wday;
@@ -32,13 +28,11 @@ LocalTime GetLocalTime() {
 }
 
 TimeZoneInfo GetTimeZoneInformation() {
-#ifdef TRINDLE_FAULT_SEAM
-    if (const seam::ZoneSource zone = seam::Zone()) return zone();
-#endif
+    TimeZoneInfo info;
+    if (hook::ZoneSet(info)) return info;
     tzset();
     const std::time_t now = sys::Time(nullptr);
     tm local{};
-    TimeZoneInfo info;
     if (now == static_cast<std::time_t>(-1) || !sys::LocaltimeZone(&now, &local)) return info;
 
     // Biases count minutes west of UTC (UTC = local + bias). The standard

@@ -1,4 +1,5 @@
-// Windows path texts on a POSIX file system.
+// Windows path texts on a POSIX file system: the POSIX backend's names
+// (platform/posix/names.cpp), for its files.
 //
 // The program speaks in Windows paths everywhere; only the POSIX backend
 // turns them into file system paths, right before the system call. Drives
@@ -24,13 +25,8 @@ void NoteRemoved(const std::string& native);
 // Forgets every listing: the current directory has changed.
 void ForgetListings();
 
-// The directory that stands for drive `letter` ("<prefix>/dosdevices/x:").
-std::string DriveDirectory(char letter);
-
 // "*" any run of characters, "?" exactly one; ASCII case ignored. A pattern
 // ending in ".*" also matches a name without a dot, as "*.*" does on Windows.
 bool MatchesWildcard(const std::string& pattern, const std::string& name);
-
-bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b);
 
 }  // namespace plat::posix

@@ -1,19 +1,15 @@
-// Process and console calls on POSIX. A terminal stands in for the Windows
-// console: termios flags for the console modes, signals for control events.
+// The console on POSIX: a terminal stands in for the Windows console,
+// termios flags for the console modes, signals for control events.
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 
 #include "platform/platform.h"
-#include "platform/posix/posix_calls.h"
+#include "platform/posix/calls.h"
 
 namespace plat {
 
 namespace sys = posix::sys;
 
 namespace {
-int g_argc = 0;
-char** g_argv = nullptr;
 CtrlHandler g_ctrlHandler = nullptr;
 
 // Console input mode bits and the termios local flags that play their part.
@@ -29,25 +25,6 @@ void OnSignal(int signal) {
     if (g_ctrlHandler) g_ctrlHandler(static_cast<std::uint32_t>(signal));
 }
 }  // namespace
-
-std::string LastErrorText() { return std::strerror(errno); }
-
-void RememberArguments(int argc, char** argv) {
-    g_argc = argc;
-    g_argv = argv;
-    sys::LoadFaultsFromEnvironment();
-}
-
-std::string RawArgumentText() {
-    std::string text;
-    for (int i = 1; i < g_argc; ++i) {
-        if (i > 1) text += ' ';
-        text += g_argv[i];
-    }
-    return text;
-}
-
-void ExitProcess(std::uint32_t code) { std::exit(static_cast<int>(code)); }
 
 Handle GetStdHandle(StdStream which) {
     switch (which) {
@@ -124,7 +101,5 @@ std::uint32_t WriteHandle(Handle h, const std::string& bytes) {
     }
     return static_cast<std::uint32_t>(done);
 }
-
-bool CloseHandle(Handle h) { return sys::Close(static_cast<int>(h)) == 0; }
 
 }  // namespace plat

@@ -1,4 +1,8 @@
-#include "platform/posix/posix_paths.h"
+// Names on POSIX. A name is its bytes: every byte is a character of its
+// own, nothing is a device by its name alone, and nothing is rewritten. The
+// Windows path texts the program speaks become file system paths here
+// (platform/posix/names.h), found the way a Windows file system finds them.
+#include "platform/posix/names.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -6,13 +10,37 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/posix/posix_calls.h"
+#include "platform/platform.h"
+#include "platform/posix/calls.h"
+#include "platform/shared/ascii.h"
+#include "platform/shared/names.h"
 
-namespace plat::posix {
+namespace plat {
+
+// ---------------------------------------------------------------- names as the system resolves them
+
+const LeadBytes& AnsiLeadBytes() {
+    static const LeadBytes none;
+    return none;
+}
+
+LeadBytes LeadBytesOf(unsigned codePage) { return codePage == 932 ? names::Cp932LeadBytes() : LeadBytes{}; }
+
+bool IsDeviceName(const std::string&) { return false; }
+
+std::string ResolvedName(const std::string&, const std::string& name) { return name; }
+
+std::string ToUpper(const std::string& text) { return ascii::Upper(text); }
+
+std::string ToLower(const std::string& text) { return ascii::Lower(text); }
+
+// ---------------------------------------------------------------- Windows path texts
+
+namespace posix {
 
 namespace {
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+using ascii::Lower;
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -51,13 +79,8 @@ std::unordered_map<std::string, Listing>& Listings() {
     return listings;
 }
 
-std::string LowerAscii(std::string text) {
-    for (char& c : text) c = AsciiLower(c);
-    return text;
-}
-
 void AddName(Listing& listing, std::string name) {
-    auto [slot, added] = listing.names.try_emplace(LowerAscii(name), name);
+    auto [slot, added] = listing.names.try_emplace(Lower(name), name);
     if (added || slot->second == name) return;
     listing.caseTwins = true;
     if (name < slot->second) slot->second = std::move(name);
@@ -89,7 +112,7 @@ const Listing* ListAnew(const std::string& directory) {
     Listing listing;
     if (!ChangeTime(directory, listing.changed)) return nullptr;  // the time first: a later change relists
     timespec now{};
-    listing.settled = sys::ClockGettime(CLOCK_REALTIME, &now) == 0 &&
+    listing.settled = sys::ClockResolve(CLOCK_REALTIME, &now) == 0 &&
                       listing.changed.tv_sec + kCoarsestTick < now.tv_sec;
     DIR* dir = sys::OpendirResolve(directory.empty() ? "." : directory.c_str());
     if (!dir) return nullptr;
@@ -99,7 +122,7 @@ const Listing* ListAnew(const std::string& directory) {
 }
 
 bool FindListed(const Listing& listing, const std::string& name, std::string& found) {
-    const auto hit = listing.names.find(LowerAscii(name));
+    const auto hit = listing.names.find(Lower(name));
     if (hit == listing.names.end()) return false;
     found = hit->second;
     return true;
@@ -132,15 +155,7 @@ std::unordered_map<std::string, std::string>& FoundDirectories() {
     return found;
 }
 
-}  // namespace
-
-bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-    return true;
-}
-
+// The directory that stands for drive `letter` ("<prefix>/dosdevices/x:").
 std::string DriveDirectory(char letter) {
     std::string prefix;
     if (const char* wine = std::getenv("WINEPREFIX"); wine && *wine) {
@@ -150,8 +165,10 @@ std::string DriveDirectory(char letter) {
     } else {
         return std::string();
     }
-    return Join(prefix, "dosdevices/") + AsciiLower(letter) + ":";
+    return Join(prefix, "dosdevices/") + Lower(letter) + ":";
 }
+
+}  // namespace
 
 bool ToNativePath(const std::string& path, std::string& native) {
     // A NUL would end the path early for the system and send the call to
@@ -249,7 +266,7 @@ void NoteChange(const std::string& native, bool created) {
     } else if (listing.caseTwins) {
         Listings().erase(known);
         return;
-    } else if (const auto hit = listing.names.find(LowerAscii(name));
+    } else if (const auto hit = listing.names.find(Lower(name));
                hit != listing.names.end() && hit->second == name) {
         listing.names.erase(hit);
     }
@@ -270,7 +287,7 @@ bool MatchesWildcard(const std::string& pattern, const std::string& name) {
             starP = p++;
             starN = n;
         } else if (p < pattern.size() &&
-                   (pattern[p] == '?' || AsciiLower(pattern[p]) == AsciiLower(name[n]))) {
+                   (pattern[p] == '?' || Lower(pattern[p]) == Lower(name[n]))) {
             ++p;
             ++n;
         } else if (starP != std::string::npos) {
@@ -286,4 +303,6 @@ bool MatchesWildcard(const std::string& pattern, const std::string& name) {
     return pattern.compare(p, std::string::npos, ".*") == 0 && name.find('.') == std::string::npos;
 }
 
-}  // namespace plat::posix
+}  // namespace posix
+
+}  // namespace plat

@@ -6,11 +6,9 @@
 #include <cerrno>
 
 #include "platform/platform.h"
-#include "platform/posix/posix_calls.h"
+#include "platform/posix/calls.h"
 
 namespace plat {
-
-std::uint32_t ProcessId() { return static_cast<std::uint32_t>(::getpid()); }
 
 bool TryLockExclusive(Handle h) {
     struct flock range {};

@@ -1,12 +1,13 @@
-// Names on Windows: the ANSI code page's lead bytes, device names, and the
-// name a file system gives back for one it was asked about.
-#include "platform/win32/win32_text.h"
+// Names on Windows: the ANSI code page's lead bytes, device names, the
+// name a file system gives back for one it was asked about, case in the
+// code page, and texts between the Unicode calls and the ANSI code page.
+#include "platform/win32/names.h"
 
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/shared/names.h"
-#include "platform/win32/win32_calls.h"
+#include "platform/win32/calls.h"
 
 namespace plat {
 
@@ -78,6 +79,18 @@ std::string ResolvedName(const std::string& directory, const std::string& name) 
     if (cut != std::wstring::npos) wide.erase(0, cut + 1);
     const std::string longName = win32::Narrowed(wide.c_str());
     return longName.empty() ? resolved : longName;
+}
+
+std::string ToUpper(const std::string& text) {
+    std::string out = text;
+    if (!out.empty()) CharUpperBuffA(out.data(), static_cast<DWORD>(out.size()));
+    return out;
+}
+
+std::string ToLower(const std::string& text) {
+    std::string out = text;
+    if (!out.empty()) CharLowerBuffA(out.data(), static_cast<DWORD>(out.size()));
+    return out;
 }
 
 }  // namespace plat

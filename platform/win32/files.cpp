@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/busy_wait.h"
 #include "platform/platform.h"
-#include "platform/win32/win32_calls.h"
+#include "platform/shared/busy_wait.h"
+#include "platform/win32/calls.h"
+#include "platform/win32/names.h"
 
 namespace plat {
 
@@ -142,6 +143,8 @@ Handle OpenFile(const std::string& path, OpenMode mode) {
     }
     return FromHandle(h);
 }
+
+bool CloseHandle(Handle h) { return sys::CloseHandle(ToHandle(h)) != 0; }
 
 // The same access and sharing as OpenFile gave h; the file pointer that
 // ReadAt moves is then the new handle's own.
@@ -323,18 +326,6 @@ bool ClearReadOnly(const std::string& path) {
     constexpr DWORD kProtecting = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     if ((a & FILE_ATTRIBUTE_DIRECTORY) || !(a & kProtecting)) return true;
     return sys::SetFileAttributesA(path.c_str(), a & ~kProtecting) != 0;
-}
-
-std::string ToUpper(const std::string& text) {
-    std::string out = text;
-    if (!out.empty()) CharUpperBuffA(out.data(), static_cast<DWORD>(out.size()));
-    return out;
-}
-
-std::string ToLower(const std::string& text) {
-    std::string out = text;
-    if (!out.empty()) CharLowerBuffA(out.data(), static_cast<DWORD>(out.size()));
-    return out;
 }
 
 }  // namespace plat

@@ -3,11 +3,9 @@
 // run on the BBS, of either build and on any of its machines, sees it. The
 // system drops it when the file is closed or the process ends.
 #include "platform/platform.h"
-#include "platform/win32/win32_calls.h"
+#include "platform/win32/calls.h"
 
 namespace plat {
-
-std::uint32_t ProcessId() { return GetCurrentProcessId(); }
 
 bool TryLockExclusive(Handle h) {
     OVERLAPPED at{};  // the first byte

@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/busy_wait.h"
 #include "platform/platform.h"
-#include "platform/posix/posix_calls.h"
-#include "platform/posix/posix_paths.h"
+#include "platform/posix/calls.h"
+#include "platform/posix/names.h"
+#include "platform/shared/busy_wait.h"
 
 namespace plat {
 
@@ -137,6 +137,8 @@ Handle OpenFile(const std::string& path, OpenMode mode) {
     }
     return fd;
 }
+
+bool CloseHandle(Handle h) { return sys::Close(Fd(h)) == 0; }
 
 // pread and pwrite name their offset, so threads can share one descriptor;
 // a descriptor of its own keeps each thread's closing its own business.
@@ -349,20 +351,6 @@ bool ChangeDirectory(const std::string& path) {
     if (!ToNativePath(path, native) || sys::Chdir(native.c_str()) != 0) return false;
     posix::ForgetListings();  // relative directories now name others
     return true;
-}
-
-std::string ToUpper(const std::string& text) {
-    std::string out = text;
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
-std::string ToLower(const std::string& text) {
-    std::string out = text;
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 }  // namespace plat

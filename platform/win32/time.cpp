@@ -1,19 +1,16 @@
 // The clock and the zone as Windows keeps them.
 #include "platform/platform.h"
-#ifdef TRINDLE_FAULT_SEAM
-#include "platform/fault_seam.h"  // tests set the clock
-#endif
-#include "platform/win32/win32_calls.h"
+#include "platform/seam/hooks.h"  // tests set the clock
+#include "platform/win32/calls.h"
 
 namespace plat {
 
 LocalTime GetLocalTime() {
-#ifdef TRINDLE_FAULT_SEAM
-    if (const seam::ClockSource clock = seam::Clock()) return clock();
-#endif
-    SYSTEMTIME st{};
-    ::GetLocalTime(&st);
     LocalTime t;
+    if (hook::ClockSet(t)) return t;
+    // A clock the seam failed has read nothing: all zero.
+    SYSTEMTIME st{};
+    win32::sys::GetLocalTime(&st);
     t.year = st.wYear;
     t.month = st.wMonth;
     t.dayOfWeek = st.wDayOfWeek;
@@ -26,12 +23,10 @@ LocalTime GetLocalTime() {
 }
 
 TimeZoneInfo GetTimeZoneInformation() {
-#ifdef TRINDLE_FAULT_SEAM
-    if (const seam::ZoneSource zone = seam::Zone()) return zone();
-#endif
+    TimeZoneInfo info;
+    if (hook::ZoneSet(info)) return info;
     TIME_ZONE_INFORMATION tz{};
     const DWORD id = win32::sys::GetTimeZoneInformation(&tz);
-    TimeZoneInfo info;
     info.id = id == TIME_ZONE_ID_INVALID ? kTimeZoneIdInvalid : static_cast<int>(id);
     info.bias = tz.Bias;
     info.standardBias = tz.StandardBias;
