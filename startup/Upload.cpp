@@ -256,8 +256,8 @@ void RemoveLeftovers(const std::string& directory) {
     }
 }
 
-// A moved source that could not be removed is logged, with the system's
-// words and its name, and the upload stands.
+// Clean-up after a stored upload: a file that could not be removed is
+// logged, with the system's words and its name, and the upload stands.
 void LogIfNotRemoved(bool removed, const char* what, const std::string& path) {
     if (!removed)
         LogFailure(Step::Run, std::string("The file was uploaded, but ") + what +
@@ -288,11 +288,12 @@ struct PlacedFile {
     // The entry is stored: the older file is no longer needed, read-only or
     // not (a read-only file of the name is replaced like any other; set
     // aside, it keeps its attributes until then, in case it goes back).
+    // One that stays is left for the next run to remove (RemoveLeftovers).
     void Keep() {
         kept = true;
         if (setAside.empty()) return;
         plat::ClearReadOnly(setAside);
-        plat::RemoveFile(setAside);
+        LogIfNotRemoved(plat::RemoveFile(setAside), "the older file it replaced", setAside);
     }
     ~PlacedFile() {
         if (kept) return;
