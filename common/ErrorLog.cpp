@@ -3,7 +3,7 @@
 #include "common/ErrorLog.h"
 
 #include "common/DateTime.h"
-#include "common/FileError.h"
+#include "common/Failure.h"
 #include "common/Program.h"
 #include "common/Text.h"
 #include "platform/platform.h"

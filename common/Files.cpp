@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "common/FileError.h"
+#include "common/Failure.h"
 #include "common/Text.h"
 #include "platform/platform.h"
 
@@ -70,7 +70,7 @@ void CopyFiles(const std::string& source, const std::string& destination) {
     const std::string from = TrimSpaces(source);
     const std::string to = TrimSpaces(destination);
     const std::string target = DirExists(to) ? to + "\\" + GetFileName(from) : to;
-    if (from.empty() || target.empty()) throw FileError("No file to copy (" + from + " to " + target + ")");
+    if (from.empty() || target.empty()) throw std::invalid_argument("No file to copy (" + from + " to " + target + ")");
     if (!plat::CopyWholeFile(from, target)) throw SystemFileError(target);
 }
 

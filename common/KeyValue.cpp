@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "common/FileError.h"
+#include "common/Failure.h"
 #include "common/Files.h"
 #include "common/Text.h"
 #include "platform/platform.h"

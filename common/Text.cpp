@@ -29,21 +29,17 @@ std::string CutToWidth(const std::string& text, std::size_t width, const plat::L
 }
 
 std::string ReplaceText(const std::string& text, const std::string& find, const std::string& replacement) {
-    try {
-        if (find.empty() || text.find(find) == std::string::npos) return text;
-        std::string out;
-        out.reserve(text.size());
-        std::size_t from = 0;
-        for (std::size_t at = text.find(find); at != std::string::npos; at = text.find(find, from)) {
-            out.append(text, from, at - from);
-            out += replacement;
-            from = at + find.size();
-        }
-        out.append(text, from, std::string::npos);
-        return out;
-    } catch (...) {
-        return std::string();
+    if (find.empty() || text.find(find) == std::string::npos) return text;
+    std::string out;
+    out.reserve(text.size());
+    std::size_t from = 0;
+    for (std::size_t at = text.find(find); at != std::string::npos; at = text.find(find, from)) {
+        out.append(text, from, at - from);
+        out += replacement;
+        from = at + find.size();
     }
+    out.append(text, from, std::string::npos);
+    return out;
 }
 
 }  // namespace modCommonFunctions

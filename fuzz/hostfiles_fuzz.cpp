@@ -10,7 +10,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "common/FileError.h"
+#include "common/Failure.h"
 #include "host/Counters.h"
 #include "host/Databases.h"
 #include "host/FileDatabase.h"
@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (file == "STATKOBB.DAT") {
         Tolerating([&] {
             const modZolt::HostFile stats = modZolt::OpenHostFile(modZolt::StatsPath(paths), plat::OpenMode::ReadWrite);
-            modZolt::WriteStatKobbDat(stats, modZolt::ReadStatKobbDat(stats));
+            modZolt::WriteStatistics(stats, modZolt::ReadStatistics(stats));
         });
     }
     return 0;

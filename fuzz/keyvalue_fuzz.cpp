@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "common/FileError.h"
+#include "common/Failure.h"
 #include "common/KeyValue.h"
 
 namespace cf = modCommonFunctions;

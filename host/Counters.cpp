@@ -1,6 +1,7 @@
 #include "host/Counters.h"
 
 #include <limits>
+#include <stdexcept>
 
 #include "host/HostPaths.h"
 #include "host/RecordFile.h"
@@ -23,7 +24,7 @@ std::int32_t TakeNextSeqNum(const HostFile& file) {
     }
     ReadRecord(file, 1, record);
     const std::int32_t last = ZoltTypes::GetInt32(record.bytes, ZoltTypes::SeqNumLayout::LastSeqNum);
-    if (last == std::numeric_limits<std::int32_t>::max()) throw FileError("Overflow");
+    if (last == std::numeric_limits<std::int32_t>::max()) throw std::overflow_error("Overflow");
     std::int32_t next = last + 1;
     if (next > kLastSeqNum) next = 1;
     ZoltTypes::PutInt32(record.bytes, ZoltTypes::SeqNumLayout::LastSeqNum, next);
@@ -31,13 +32,13 @@ std::int32_t TakeNextSeqNum(const HostFile& file) {
     return next;
 }
 
-SystemStats ReadStatKobbDat(const HostFile& file) {
+SystemStats ReadStatistics(const HostFile& file) {
     SystemStats record;
     ReadRecord(file, 1, record);
     return record;
 }
 
-void WriteStatKobbDat(const HostFile& file, const SystemStats& stats) { WriteRecord(file, 1, stats); }
+void WriteStatistics(const HostFile& file, const SystemStats& stats) { WriteRecord(file, 1, stats); }
 
 void StampToolVersion(const SysPathsCfg& paths, int slot, const std::string& version) {
     HostFile file = OpenHostFile(ToolVersionsPath(paths), plat::OpenMode::ReadWrite);

@@ -1,5 +1,7 @@
 #include "host/Databases.h"
 
+#include <stdexcept>
+
 #include "common/Text.h"
 #include "host/HostPaths.h"
 #include "host/RecordFile.h"
@@ -26,7 +28,7 @@ std::int32_t FindDatabaseNo(const SysPathsCfg& paths, const std::string& name) {
 }
 
 DatabaseCfg GetDatabaseCfg(const SysPathsCfg& paths, std::int32_t number) {
-    if (number < 1) throw FileError("Bad record number " + std::to_string(number));
+    if (number < 1) throw std::out_of_range("Bad record number " + std::to_string(number));
     DatabaseCfg record;
     HostFile file = OpenHostFile(DatabaseCfgPath(paths), plat::OpenMode::Read);
     ReadRecord(file, static_cast<std::uint64_t>(number), record);

@@ -1,5 +1,5 @@
 // DATABASE.CFG, one record per file database. Failures throw FileError
-// (host/Failure.h).
+// (common/Failure.h).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The writes of an upload into a file database: its record file (NAME.DAT),
 // its description file (NAME.BIN) and the queue. Failures throw FileError
-// (host/Failure.h).
+// (common/Failure.h).
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -12,14 +13,16 @@ namespace modZolt {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& what, const std::string& path) {
-    throw FileError(what + " (" + path + ")");
+// The system's no to a read or a write. Only opens, renames and deletes
+// wait for a file another program holds, so these are never marked busy.
+[[noreturn]] void FailWithSystemText(const std::string& path) {
+    throw FileError(plat::LastErrorText() + " (" + path + ")");
 }
 
-[[noreturn]] void FailWithSystemText(const std::string& path) { Fail(plat::LastErrorText(), path); }
-
+// A record number no file has: the caller's mistake, not the file's.
 std::uint64_t RecordOffset(std::uint64_t n, std::size_t recordLength, const std::string& path) {
-    if (n < 1 || n > UINT64_MAX / recordLength) Fail("Bad record number " + std::to_string(n), path);
+    if (n < 1 || n > UINT64_MAX / recordLength)
+        throw std::out_of_range("Bad record number " + std::to_string(n) + " (" + path + ")");
     return (n - 1) * recordLength;
 }
 
@@ -40,7 +43,7 @@ void ReadZeroFilled(const HostFile& file, std::uint64_t offset, std::uint8_t* bu
 }
 
 void RequireOpen(const HostFile& file) {
-    if (!file.isOpen()) Fail("File is not open for writing", file.path());
+    if (!file.isOpen()) throw std::logic_error("File is not open for writing (" + file.path() + ")");
 }
 
 }  // namespace
@@ -81,7 +84,7 @@ void WriteRecord(const HostFile& file, std::uint64_t n, ZoltTypes::ConstByteSpan
 
 void WriteBytesAt(const HostFile& file, std::uint64_t position, ZoltTypes::ConstByteSpan bytes) {
     RequireOpen(file);
-    if (position < 1) Fail("Bad byte position 0", file.path());
+    if (position < 1) throw std::out_of_range("Bad byte position 0 (" + file.path() + ")");
     if (bytes.empty()) return;
     if (!plat::WriteAt(file.handle(), position - 1, bytes.data(), bytes.size())) FailWithSystemText(file.path());
 }

@@ -7,8 +7,9 @@
 // never shortens one. A file that does not exist, opened for reading, reads
 // as a file with no records.
 //
-// Every failure is thrown as FileError carrying the system's own
-// description (host/Failure.h).
+// Every failure of the system is thrown as FileError carrying its own
+// description (common/Failure.h); a record number below 1 or an unopened
+// file to write is the caller's mistake (std::out_of_range, std::logic_error).
 #pragma once
 
 #include <cstddef>
@@ -17,7 +18,7 @@
 #include <string>
 #include <utility>
 
-#include "common/FileError.h"
+#include "common/Failure.h"
 #include "host/Records.h"
 #include "platform/platform.h"
 

@@ -1,7 +1,7 @@
 #include "host/SysPaths.h"
 
+#include "common/Failure.h"
 #include "common/Files.h"
-#include "host/Failure.h"
 #include "host/HostPaths.h"
 #include "host/RecordFile.h"
 
@@ -9,10 +9,6 @@ namespace modZolt {
 
 using ZoltTypes::SysPathsCfg;
 namespace cf = modCommonFunctions;
-
-namespace {
-constexpr Procedure kGetSysPathsCfg{"GetSysPathsCfg", "modZolt"};
-}
 
 void ReadSysPathsCfg(SysPathsCfg& record) {
     {
@@ -22,10 +18,10 @@ void ReadSysPathsCfg(SysPathsCfg& record) {
     // Judged after the read: a short file has already given what it has.
     if (cf::GetFileSize(kSysPathsFile) >= static_cast<std::int32_t>(SysPathsCfg::kLength)) return;
     if (!cf::FileExists(kSysPathsBackup)) {
-        LogFailure(kGetSysPathsCfg, "SYSPATHS.CFG Error; No backup was available to restore.");
+        LogFailure(Step::ReadSystemPaths, "SYSPATHS.CFG Error; No backup was available to restore.");
         return;
     }
-    OrLogged(kGetSysPathsCfg, [] { cf::CopyFiles(kSysPathsBackup, kSysPathsFile); },
+    OrLogged(Step::ReadSystemPaths, [] { cf::CopyFiles(kSysPathsBackup, kSysPathsFile); },
              "SYSPATHS.CFG Error; Backup could not be restored.");
     SysPathsCfg backup;
     HostFile file = OpenHostFile(kSysPathsBackup, plat::OpenMode::Read);

@@ -1,5 +1,5 @@
 // SYSPATHS.CFG, the host's directories, and its backup SYSPATHS.BAK, both in
-// the current directory. Failures throw FileError (host/Failure.h).
+// the current directory. Failures throw FileError (common/Failure.h).
 #pragma once
 
 #include "host/Records.h"

@@ -1,5 +1,7 @@
 #include "host/Users.h"
 
+#include <stdexcept>
+
 #include "common/Files.h"
 #include "common/Text.h"
 #include "host/HostPaths.h"
@@ -17,7 +19,7 @@ std::int32_t GetUserCount(const SysPathsCfg& paths) {
 }
 
 UserRec GetUser(const SysPathsCfg& paths, std::int32_t userNumber) {
-    if (userNumber < 1) throw FileError("Bad record number " + std::to_string(userNumber));
+    if (userNumber < 1) throw std::out_of_range("Bad record number " + std::to_string(userNumber));
     UserRec record;
     HostFile file = OpenHostFile(UserFilePath(paths), plat::OpenMode::Read);
     ReadRecord(file, static_cast<std::uint64_t>(userNumber), record);

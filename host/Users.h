@@ -1,5 +1,5 @@
 // USERFILE.DAT, one record per user, and USERFILE.IDX, handle to user
-// number. Failures throw FileError (host/Failure.h).
+// number. Failures throw FileError (common/Failure.h).
 #pragma once
 
 #include <cstdint>

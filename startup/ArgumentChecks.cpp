@@ -3,11 +3,10 @@
 #include "archive/Diz.h"
 #include "common/CmdArg.h"
 #include "common/DateTime.h"
-#include "common/FileError.h"
+#include "common/Failure.h"
 #include "common/Files.h"
 #include "common/Text.h"
 #include "host/Databases.h"
-#include "host/Failure.h"
 #include "host/Users.h"
 #include "platform/platform.h"
 #include "startup/ArgumentText.h"
@@ -28,7 +27,7 @@ namespace {
 void TakeDizDescription(UploadRequest& request) {
     const archive::DizResult diz = archive::ReadDiz(request.SourceFile);
     if (diz.status == archive::DizStatus::Damaged) {
-        LogFailure({"ReadDiz", "modArchive"}, "FILE_ID.DIZ of " + request.UploadFile + " not read: " + diz.note);
+        LogFailure(Step::ReadDiz, "FILE_ID.DIZ of " + request.UploadFile + " not read: " + diz.note);
         return;
     }
     if (diz.status != archive::DizStatus::Found) return;
@@ -44,11 +43,11 @@ void TakeDizDescription(UploadRequest& request) {
 
 std::variant<UploadRequest, Ending> CheckArguments(const std::string& arguments) {
     UploadRequest request;
-    auto loaded = modTrindle::LoadCfg();
+    auto loaded = LoadConfiguration();
     if (const Ending* ending = std::get_if<Ending>(&loaded)) return *ending;
     request.SysPaths = std::get<ZoltTypes::SysPathsCfg>(loaded);
     const ZoltTypes::SysPathsCfg& paths = request.SysPaths;
-    modTrindle::UpdateZ32Dat(paths);
+    StampToolVersion(paths);
 
     auto option = [&](const char* name) { return GetCmdArg(arguments, name, false); };
     request.MoveFile = !option("/M").empty() || !option("/MOVE").empty();
@@ -93,7 +92,7 @@ std::variant<UploadRequest, Ending> CheckArguments(const std::string& arguments)
             request.UserNumber = ArgumentText::ToUserNumber(request.FromArg);
         } else {
             request.UserNumber =
-                OrLogged<IfHeld::End>({"FindHandle", "modZolt"}, [&] { return modZolt::FindHandle(paths, request.FromArg); })
+                OrLogged<IfHeld::End>(Step::FindUserByHandle, [&] { return modZolt::FindHandle(paths, request.FromArg); })
                     .value_or(0);
             if (request.UserNumber == 0) return Ending{"User was not found."};
         }
@@ -101,20 +100,20 @@ std::variant<UploadRequest, Ending> CheckArguments(const std::string& arguments)
     if (request.UserNumber > modZolt::GetUserCount(paths) || request.UserNumber < 1)
         return Ending{"User number is not valid."};
     request.CurrentUser =
-        OrLogged<IfHeld::End>({"GetUser", "modZolt"}, [&] { return modZolt::GetUser(paths, request.UserNumber); })
+        OrLogged<IfHeld::End>(Step::ReadUser, [&] { return modZolt::GetUser(paths, request.UserNumber); })
             .value_or(ZoltTypes::UserRec{});
 
     const std::int32_t databaseNumber =
-        OrLogged<IfHeld::End>({"FindDatabaseNo", "modZolt"}, [&] { return modZolt::FindDatabaseNo(paths, request.DatabaseName); })
+        OrLogged<IfHeld::End>(Step::FindDatabase, [&] { return modZolt::FindDatabaseNo(paths, request.DatabaseName); })
             .value_or(0);
     if (databaseNumber == 0) return Ending{"Database was not found."};
     // Its record and description files would be the device: the entry
     // would go nowhere while the run reported success.
     if (plat::IsDeviceName(request.DatabaseName))
-        throw FileError("The database " + request.DatabaseName +
-                        " is not used: its name is a DOS device name, so its files cannot be opened");
+        throw Refusal("The database " + request.DatabaseName +
+                      " is not used: its name is a DOS device name, so its files cannot be opened");
     request.CurrentDatabase =
-        OrLogged<IfHeld::End>({"GetDatabaseCfg", "modZolt"}, [&] { return modZolt::GetDatabaseCfg(paths, databaseNumber); })
+        OrLogged<IfHeld::End>(Step::ReadDatabase, [&] { return modZolt::GetDatabaseCfg(paths, databaseNumber); })
             .value_or(ZoltTypes::DatabaseCfg{});
     if (!DirExists(TrimSpaces(ZoltTypes::FilePath(request.CurrentDatabase))))
         return Ending{"Database filepath not found."};

@@ -1,14 +1,14 @@
 #include "startup/Configuration.h"
 
+#include "common/Failure.h"
 #include "common/Files.h"
 #include "common/Program.h"
 #include "host/Counters.h"
-#include "host/Failure.h"
 #include "host/HostPaths.h"
 #include "host/SysPaths.h"
 #include "platform/platform.h"
 
-namespace modTrindle {
+namespace modStartup {
 
 namespace {
 
@@ -25,14 +25,14 @@ void ChangeToDirectory(const std::string& directory) {
 
 }  // namespace
 
-std::variant<ZoltTypes::SysPathsCfg, Ending> LoadCfg() {
+std::variant<ZoltTypes::SysPathsCfg, Ending> LoadConfiguration() {
     if (GetFileSize(modZolt::kSysPathsFile) == 0)
         return Ending{"Cannot find SYSPATHS.CFG! Make sure Trindle is in your Zolt main directory."};
 
     // Unreadable system paths leave what was read (zeros at worst), which
     // the directory check below then judges; held ones end the run.
     ZoltTypes::SysPathsCfg paths;
-    OrLogged<IfHeld::End>({"GetSysPathsCfg", "modZolt"}, [&] {
+    OrLogged<IfHeld::End>(Step::ReadSystemPaths, [&] {
         modZolt::ReadSysPathsCfg(paths);
         modZolt::WriteSysPathsBackup(paths);
     });
@@ -41,18 +41,17 @@ std::variant<ZoltTypes::SysPathsCfg, Ending> LoadCfg() {
     if (!DirExists(mainDir)) return Ending{mainDir, " is an invalid directory! Check your path settings in ZoltSet."};
     // A main directory that exists but cannot be entered: the run goes on
     // from where it is, without the MAIN.CFG check that needs the move.
-    if (!OrLogged({"LoadCfg", "modTrindle"}, [&] { ChangeToDirectory(mainDir); })) return paths;
+    if (!OrLogged(Step::EnterMainDirectory, [&] { ChangeToDirectory(mainDir); })) return paths;
 
     if (GetFileSize(modZolt::MainCfgPath(paths)) == 0)
         return Ending{"Cannot find " + mainDir, "\\MAIN.CFG! Check your path settings in ZoltSet."};
     return paths;
 }
 
-void UpdateZ32Dat(const ZoltTypes::SysPathsCfg& paths) {
-    // The host's own tools log this stamp under that module name.
-    OrLogged({"UpdateZ32Dat", "modGravelin"}, [&] {
+void StampToolVersion(const ZoltTypes::SysPathsCfg& paths) {
+    OrLogged(Step::StampToolVersion, [&] {
         modZolt::StampToolVersion(paths, ZoltTypes::ToolVersionsLayout::TrindleSlot, ProgramVersion);
     });
 }
 
-}  // namespace modTrindle
+}  // namespace modStartup

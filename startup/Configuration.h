@@ -7,14 +7,14 @@
 #include "host/Records.h"
 #include "startup/Run.h"
 
-namespace modTrindle {
+namespace modStartup {
 
 // The host's system paths, with the main directory made the current one;
 // or the ending when there is no host to be found.
-std::variant<ZoltTypes::SysPathsCfg, Ending> LoadCfg();
+std::variant<ZoltTypes::SysPathsCfg, Ending> LoadConfiguration();
 
 // Stamps ProgramVersion into Trindle's slot of Z32DATA.DAT; a failure is
 // logged and the run goes on.
-void UpdateZ32Dat(const ZoltTypes::SysPathsCfg& paths);
+void StampToolVersion(const ZoltTypes::SysPathsCfg& paths);
 
-}  // namespace modTrindle
+}  // namespace modStartup

@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "common/CmdArg.h"
-#include "common/ErrorLog.h"
+#include "common/Failure.h"
 #include "common/Program.h"
 #include "console/Con.h"
 #include "startup/ArgumentChecks.h"
@@ -39,7 +39,7 @@ bool OptionPresent(const std::string& arguments, const std::string& name) {
 }
 
 Ending ErrorPath(const std::string& description) {
-    modCommonFunctions::LogError("Main", ProgramVersion, "modStartup", description, ErrorLogFile);
+    LogFailure(Step::Run, description);
     return {"An error has occurred."};
 }
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "common/DateTime.h"
+#include "common/Failure.h"
 #include "common/Files.h"
 #include "common/Text.h"
 #include "host/Counters.h"
-#include "host/Failure.h"
 #include "host/FileDatabase.h"
 #include "host/HostPaths.h"
 #include "host/NetSettings.h"
@@ -26,8 +26,6 @@ namespace {
 
 using namespace modCommonFunctions;
 using modZolt::HostFile;
-
-constexpr Procedure kMain{"Main", "modStartup"};
 
 std::string UploaderName(const UploadRequest& request) {
     switch (ZoltTypes::UploaderNameMode(request.CurrentDatabase)) {
@@ -192,8 +190,8 @@ void RefuseHostFiles(const UploadRequest& request, const std::string& target) {
         const bool sameFile = (sourceKnown || targetKnown) && plat::IdentifyFile(hostFile, host) &&
                               ((sourceKnown && host == source) || (targetKnown && host == existingTarget));
         if (sameName || sameFile)
-            throw FileError(request.SourceFile + " is not uploaded: it or its target " + target +
-                            " is the BBS's own file " + hostFile);
+            throw Refusal(request.SourceFile + " is not uploaded: it or its target " + target +
+                          " is the BBS's own file " + hostFile);
     }
 }
 
@@ -204,8 +202,8 @@ void RefuseShortNameOfAnother(const UploadRequest& request, const std::string& d
                               const std::string& fileName) {
     const std::string resolved = plat::ResolvedName(directory + "\\", fileName);
     if (plat::ToUpper(resolved) == fileName) return;
-    throw FileError(request.SourceFile + " is not uploaded: in " + directory + " the name " + fileName +
-                    " is the short name of " + resolved);
+    throw Refusal(request.SourceFile + " is not uploaded: in " + directory + " the name " + fileName +
+                  " is the short name of " + resolved);
 }
 
 // ------------------------------------------------------------ commit
@@ -218,9 +216,11 @@ struct RunTurn {
     plat::RunLock lock;
     explicit RunTurn(const std::string& lockFile)
         : lock(plat::AcquireRunLock(lockFile, plat::WaitMs(plat::Wait::RunLock))) {
+        // Not the system's no: another run kept its turn past the wait,
+        // and Trindle will not upload beside it.
         if (lock.timedOut)
-            throw FileError("Waited " + std::to_string(plat::WaitMs(plat::Wait::RunLock) / 1000) +
-                            " seconds for another Trindle run to finish (" + lockFile + "); nothing was uploaded");
+            throw Refusal("Waited " + std::to_string(plat::WaitMs(plat::Wait::RunLock) / 1000) +
+                          " seconds for another Trindle run to finish (" + lockFile + "); nothing was uploaded");
         if (!lock.held) throw SystemFileError(lockFile);
     }
     ~RunTurn() { plat::ReleaseRunLock(lock); }
@@ -256,6 +256,14 @@ void RemoveLeftovers(const std::string& directory) {
     }
 }
 
+// Clean-up after a stored upload: a file that could not be removed is
+// logged, with the system's words and its name, and the upload stands.
+void LogIfNotRemoved(bool removed, const char* what, const std::string& path) {
+    if (!removed)
+        LogFailure(Step::Run, std::string("The file was uploaded, but ") + what +
+                                  " could not be removed: " + SystemFileError(path).what());
+}
+
 // The copy renamed over the target: the name is replaced, so nothing is
 // ever written through a link, a directory or a FIFO there. An existing
 // file of the name is set aside first and put back when the entry cannot
@@ -280,11 +288,12 @@ struct PlacedFile {
     // The entry is stored: the older file is no longer needed, read-only or
     // not (a read-only file of the name is replaced like any other; set
     // aside, it keeps its attributes until then, in case it goes back).
+    // One that stays is left for the next run to remove (RemoveLeftovers).
     void Keep() {
         kept = true;
         if (setAside.empty()) return;
         plat::ClearReadOnly(setAside);
-        plat::RemoveFile(setAside);
+        LogIfNotRemoved(plat::RemoveFile(setAside), "the older file it replaced", setAside);
     }
     ~PlacedFile() {
         if (kept) return;
@@ -309,11 +318,11 @@ void CutBack(const HostFile& file, std::uint64_t length, std::uint64_t ourEnd) {
 // The counters are advanced only in statistics that could be read: zeros
 // written back over unreadable statistics would wipe out every figure.
 void CountUpload(const HostFile& statsFile) {
-    auto stats = OrLogged({"GetStatKobbDat", "modZolt"}, [&] { return modZolt::ReadStatKobbDat(statsFile); });
+    auto stats = OrLogged(Step::ReadStatistics, [&] { return modZolt::ReadStatistics(statsFile); });
     if (!stats) return;
     ZoltTypes::SetUploadCount1(*stats, CheckedIncrement(ZoltTypes::UploadCount1(*stats), "upload counter 1"));
     ZoltTypes::SetUploadCount2(*stats, CheckedIncrement(ZoltTypes::UploadCount2(*stats), "upload counter 2"));
-    OrLogged({"PutStatKobbDat", "modZolt"}, [&] { modZolt::WriteStatKobbDat(statsFile, *stats); });
+    OrLogged(Step::WriteStatistics, [&] { modZolt::WriteStatistics(statsFile, *stats); });
 }
 
 }  // namespace
@@ -331,7 +340,7 @@ Ending Upload(const UploadRequest& request) {
 
     const std::string entryText = UploadText::EntryText(request.Description);
     const std::string systemId =
-        OrLogged<IfHeld::End>({"GetNetEntry", "modZolt"}, [&] { return modZolt::GetNetEntry(paths, 1, "systemid"); })
+        OrLogged<IfHeld::End>(Step::ReadSystemId, [&] { return modZolt::GetNetEntry(paths, 1, "systemid"); })
             .value_or("");
 
     ZoltTypes::FileEntry entry = ZoltTypes::NewFileEntry();
@@ -355,8 +364,8 @@ Ending Upload(const UploadRequest& request) {
     // The sequence number and the statistics keep their fallbacks: a file
     // that cannot be used is logged, and the upload goes on without it.
     std::optional<CommitFile> seqFile =
-        OrLogged({"GetSeqNum", "modZolt"}, [&] { return OpenForCommit(modZolt::SeqNumPath(paths)); });
-    std::optional<CommitFile> statsFile = OrLogged({"GetStatKobbDat", "modZolt"}, [&] {
+        OrLogged(Step::TakeSequenceNumber, [&] { return OpenForCommit(modZolt::SeqNumPath(paths)); });
+    std::optional<CommitFile> statsFile = OrLogged(Step::ReadStatistics, [&] {
         // Statistics that can be read but not written are counted, and
         // their write is what fails.
         try {
@@ -393,8 +402,10 @@ Ending Upload(const UploadRequest& request) {
     std::optional<PlacedFile> placed;
     if (!inPlace) placed.emplace(copy, target);
 
+    // A sequence number at its limit is one more reason to go on with 0.
     const std::int32_t seqNumber =
-        seqFile ? OrLogged({"GetSeqNum", "modZolt"}, [&] { return modZolt::TakeNextSeqNum(seqFile->file); })
+        seqFile ? OrLogged<IfHeld::GoOn, std::overflow_error>(
+                      Step::TakeSequenceNumber, [&] { return modZolt::TakeNextSeqNum(seqFile->file); })
                       .value_or(0)
                 : 0;
     ZoltTypes::SetSeqNumber(entry, seqNumber);
@@ -421,9 +432,8 @@ Ending Upload(const UploadRequest& request) {
 
     // The name only, never the contents: the file stays whole for any other
     // name it has, and a source that cannot be removed stays as it was.
-    if (request.MoveFile && !inPlace && !plat::RemoveFile(request.SourceFile))
-        LogFailure(kMain, std::string("The file was uploaded, but its source could not be removed: ") +
-                              SystemFileError(request.SourceFile).what());
+    if (request.MoveFile && !inPlace)
+        LogIfNotRemoved(plat::RemoveFile(request.SourceFile), "its source", request.SourceFile);
     return {"File successfully uploaded."};
 }
 

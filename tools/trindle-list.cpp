@@ -40,6 +40,7 @@
 
 #include "common/Program.h"
 #include "common/CmdArg.h"
+#include "common/Failure.h"
 #include "common/Files.h"
 #include "common/Text.h"
 #include "host/RecordFile.h"
@@ -157,7 +158,7 @@ bool Selected(const Options& options, ConstByteSpan record) {
 std::uint64_t ReadSome(const HostFile& file, std::uint64_t offset, char* buffer, std::size_t size) {
     std::size_t got = 0;
     if (!plat::ReadAt(file.handle(), offset, buffer, size, got))
-        throw FileError(plat::LastErrorText() + " (" + file.path() + ")");
+        throw SystemFileError(file.path());
     return got;
 }
 

@@ -477,6 +477,9 @@ const Case kCases[] = {
      Unnumbered(Whole())},
     {"SequenceNumberCannotBeWritten", "write@DATA\\DBSEQ.DAT:1:disk-full", nullptr, kSuccess, "modZolt GetSeqNum",
      Unnumbered(Whole())},
+    // A last number at its limit has no next one: the same fallback.
+    {"SequenceNumberAtItsLimit", "", FileAt("DATA\\DBSEQ.DAT", "\xff\xff\xff\x7f"), kSuccess, "modZolt GetSeqNum",
+     Unnumbered(Whole())},
     // The text goes before its entry; a failure there or at the entry takes
     // both back and puts the older copy back in its place.
     {"DiskFullWhileAppendingTheText", "write@FDB\\UPLOADS.BIN:1:disk-full",
@@ -496,9 +499,10 @@ const Case kCases[] = {
     {"DiskFullWhileAppendingTheEntryWhenMoving", "write@FDB\\UPLOADS.DAT:1:disk-full", kOlderCopyInPlace, kFailure,
      "modStartup Main", NothingButTheNumber(), kMoving},
     // The entry is stored: the older copy set aside is no longer needed.
-    // When it cannot be removed it stays for the next run to remove
-    // (LeftoverIsRemovedByTheNextRun); the upload is whole.
-    {"OlderCopySetAsideCannotBeRemoved", "delete@.old:1:io-error", kOlderCopyInPlace, kSuccess, "",
+    // When it cannot be removed it is logged, like a moved source that
+    // stays, and stays for the next run to remove
+    // (OlderCopyLeftAfterTheEntryIsRemovedByTheNextRun); the upload is whole.
+    {"OlderCopySetAsideCannotBeRemoved", "delete@.old:1:io-error", kOlderCopyInPlace, kSuccess, "modStartup Main",
      WithLeftover(Whole(), ".old")},
     // The marks, after the entry: a new current entry is there.
     {"RecordFileCannotBeReadForTheMarks", "read@FDB\\UPLOADS.DAT:1:io-error", nullptr, kFailure, "modStartup Main",

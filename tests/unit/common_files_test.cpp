@@ -5,7 +5,7 @@
 
 #include "TableCases.h"
 #include "TestFiles.h"
-#include "common/FileError.h"
+#include "common/Failure.h"
 #include "common/Files.h"
 #include "platform/platform.h"
 
@@ -216,7 +216,7 @@ TEST(CommonFiles, CopyFailuresThrowAndLeaveTheTarget) {
     EXPECT_EQ(testfiles::ReadText(dir.path() / "FILES" / "LOCKED.ZIP"), "old");
     EXPECT_THROW(CopyFiles(dir / "SOURCE.ZIP", dir / "SOURCE.ZIP"), FileError) << "onto itself";
     EXPECT_EQ(testfiles::ReadText(dir.path() / "SOURCE.ZIP"), "source");
-    EXPECT_THROW(CopyFiles("", dir / "FILES"), FileError);
+    EXPECT_THROW(CopyFiles("", dir / "FILES"), std::invalid_argument) << "no source named";
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "TableCases.h"
 #include "TestFiles.h"
-#include "common/FileError.h"
+#include "common/Failure.h"
 #include "common/KeyValue.h"
 
 using namespace modCommonFunctions;

@@ -6,7 +6,7 @@
 #include "common/DateTime.h"
 #include "platform/fault_seam.h"
 #include "common/ErrorLog.h"
-#include "common/FileError.h"
+#include "common/Failure.h"
 #include "common/Program.h"
 
 namespace {

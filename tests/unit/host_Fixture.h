@@ -11,7 +11,7 @@
 
 #include "TableCases.h"
 #include "TestFiles.h"
-#include "common/FileError.h"
+#include "common/Failure.h"
 #include "host/Records.h"
 
 namespace hosttest {

@@ -17,10 +17,10 @@ std::int32_t TakeNext(const ZoltTypes::SysPathsCfg& paths) {
     return modZolt::TakeNextSeqNum(Opened(modZolt::SeqNumPath(paths)));
 }
 ZoltTypes::SystemStats ReadStats(const ZoltTypes::SysPathsCfg& paths) {
-    return modZolt::ReadStatKobbDat(Opened(modZolt::StatsPath(paths)));
+    return modZolt::ReadStatistics(Opened(modZolt::StatsPath(paths)));
 }
 void WriteStats(const ZoltTypes::SysPathsCfg& paths, const ZoltTypes::SystemStats& stats) {
-    modZolt::WriteStatKobbDat(Opened(modZolt::StatsPath(paths)), stats);
+    modZolt::WriteStatistics(Opened(modZolt::StatsPath(paths)), stats);
 }
 
 using hosttest::HostDirTest;
@@ -76,7 +76,7 @@ TEST_F(Counters, NextSequenceNumberGoesOnFromTheStoredOne) {
 // must not have moved on meanwhile.
 TEST_F(Counters, SequenceOverflowThrowsAndLeavesTheFile) {
     testfiles::WriteFile(File("DBSEQ.DAT"), Int32File(2147483647));
-    EXPECT_THROW(TakeNext(paths), FileError);
+    EXPECT_THROW(TakeNext(paths), std::overflow_error);
     EXPECT_EQ(testfiles::ReadFile(File("DBSEQ.DAT")), Int32File(2147483647));
     EXPECT_TRUE(LogLines().empty()) << "the caller logs, not the accessor";
 }

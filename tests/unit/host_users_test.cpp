@@ -45,7 +45,7 @@ TEST_F(Users, GetUserReadsItsRecord) {
     const Bytes file = Concat({Patterned(1048, 1), Patterned(1048, 2), Bytes(4, 'x')});
     testfiles::WriteFile(File("USERFILE.DAT"), file);
     EXPECT_EQ(hosttest::BytesOf(modZolt::GetUser(paths, 2)), Patterned(1048, 2));
-    EXPECT_THROW(modZolt::GetUser(paths, 0), FileError) << "there is no user 0";
+    EXPECT_THROW(modZolt::GetUser(paths, 0), std::out_of_range) << "there is no user 0";
     EXPECT_TRUE(LogLines().empty());
 }
 
@@ -166,7 +166,7 @@ TEST_F(Databases, GetDatabaseCfgReadsItsRecord) {
     const ZoltTypes::DatabaseCfg db = modZolt::GetDatabaseCfg(paths, 2);
     EXPECT_EQ(hosttest::BytesOf(db), DatabaseRecord(" Games", 2));
     EXPECT_EQ(ZoltTypes::Name(db), " Games  ") << "the name as stored, padding kept";
-    EXPECT_THROW(modZolt::GetDatabaseCfg(paths, 0), FileError) << "there is no database 0";
+    EXPECT_THROW(modZolt::GetDatabaseCfg(paths, 0), std::out_of_range) << "there is no database 0";
     EXPECT_TRUE(LogLines().empty());
 }
 
