@@ -33,7 +33,6 @@
 #include "Harness.h"
 #include "Snapshot.h"
 #include "TestFiles.h"
-#include "common/Program.h"
 
 namespace {
 

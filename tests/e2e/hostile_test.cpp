@@ -9,7 +9,6 @@
 #include "Harness.h"
 #include "Snapshot.h"
 #include "TableCases.h"
-#include "common/Program.h"
 
 namespace {
 
@@ -91,7 +90,9 @@ const HostileCase kHostileCases[] = {
      "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS", kUploaded, NothingLogged},
     {"Z32DataDatOf100Bytes", [](const Tree& t) { Write(t, "Z32DATA.DAT", Cut(Read(t, "Z32DATA.DAT"), 100)); },
      "", e2e::HelpText(),
-     [](const Tree& t, const Files& before) { EXPECT_EQ(Read(t, "Z32DATA.DAT"), e2e::Stamped(before.at("Z32DATA.DAT"))); }},
+     [](const Tree& t, const Files& before) {
+         EXPECT_EQ(Read(t, "Z32DATA.DAT"), e2e::Stamped(before.at("Z32DATA.DAT")));
+     }},
     {"UserFileDatWithHalfASecondUser",
      [](const Tree& t) { Write(t, "DATA\\USERFILE.DAT", Cut(Read(t, "DATA\\USERFILE.DAT"), 1048 + 500)); },
      "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /FROM=2", "User number is not valid.\r\n", NothingLogged},

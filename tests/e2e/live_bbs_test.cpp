@@ -33,7 +33,6 @@
 #include "Snapshot.h"
 #include "TableCases.h"
 #include "TestFiles.h"
-#include "common/Program.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
@@ -480,7 +479,8 @@ const Hazard kHazards[] = {
      {"/FILE=IN\\NEWFILE.ZIP", "/DB=UPLOADS", "/FROM=1e40"},
      [](const Scene& s, const Files& tree, const Files&, const Outcome& o) {
          EXPECT_EQ(o.out, e2e::BannerText() + kFailed);
-         EXPECT_EQ(e2e::Differences(e2e::Snapshot(s.tree.Path()), Unchanged(tree, s, false)), "") << "the log stays a FIFO, nothing else changed";
+         EXPECT_EQ(e2e::Differences(e2e::Snapshot(s.tree.Path()), Unchanged(tree, s, false)), "")
+             << "the log stays a FIFO, nothing else changed";
      }},
     {"FifoAsTheRecordFile", true, [](const Scene& s) { MakeFifo(s.tree.Path("FDB\\UPLOADS.DAT")); },
      {"/FILE=IN\\NEWFILE.ZIP", "/DB=UPLOADS"},

@@ -14,7 +14,6 @@
 #include "Harness.h"
 #include "Snapshot.h"
 #include "TableCases.h"
-#include "common/Program.h"
 
 namespace {
 
