@@ -9,6 +9,7 @@
 
 #include "BbsTree.h"
 #include "Harness.h"
+#include "Snapshot.h"
 #include "TableCases.h"
 #include "common/Program.h"
 
@@ -18,13 +19,6 @@ namespace fs = std::filesystem;
 using bbs::Bytes;
 using e2e::BannerText;
 using e2e::HelpText;
-
-// What every run writes before the checks: the backup and the stamp.
-std::map<std::string, Bytes> AfterLoad(std::map<std::string, Bytes> files) {
-    files["SYSPATHS.BAK"] = files["SYSPATHS.CFG"];
-    testfiles::PutText(files["Z32DATA.DAT"], 246, 15, ProgramVersion);
-    return files;
-}
 
 void None(const bbs::Tree&) {}
 
@@ -75,11 +69,13 @@ TEST_P(EachFailedCheck, EndsTheRunWithItsMessageInOrder) {
     bbs::Tree tree;
     bbs::WriteDefaultTree(tree);
     c.setup(tree);
-    const auto want = AfterLoad(bbs::Snapshot(tree.Path()));
+    // What every run writes before the checks: the backup and the stamp.
+    const e2e::Files want = e2e::AfterLoad(e2e::Snapshot(tree.Path()));
     const e2e::RunResult r = e2e::Run(tree.Path(), c.arguments);
     EXPECT_EQ(r.out, BannerText() + c.last) << c.arguments;
     EXPECT_EQ(r.status, 0) << c.arguments;
-    EXPECT_EQ(bbs::Snapshot(tree.Path()), want) << c.arguments;  // nothing logged, nothing else written
+    // Nothing logged, nothing else written.
+    EXPECT_EQ(e2e::Differences(e2e::Snapshot(tree.Path()), want), "") << c.arguments;
 }
 
 INSTANTIATE_TEST_SUITE_P(Checks, EachFailedCheck, ::testing::ValuesIn(kFailedCheckCases), tablecases::ByName{});
@@ -104,15 +100,13 @@ TEST_P(FromBeyondInt32, TakesTheErrorPath) {
     const char* from = GetParam().from;
     bbs::Tree tree;
     bbs::WriteDefaultTree(tree);
-    auto want = AfterLoad(bbs::Snapshot(tree.Path()));
+    const e2e::Files want = e2e::AfterLoad(e2e::Snapshot(tree.Path()));
     const e2e::RunResult r = e2e::Run(tree.Path(), std::string("/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /FROM=") + from);
     EXPECT_EQ(r.out, BannerText() + e2e::kFailed) << from;
     const std::vector<std::string> log = bbs::LogLines(tree.Path());
     ASSERT_EQ(log.size(), 1u) << from;
-    EXPECT_EQ(log[0].rfind("Trindle v" + ProgramVersion + "  modStartup Main - ", 0), 0u) << log[0];
-    auto after = bbs::Snapshot(tree.Path());
-    after.erase("Z32ERROR.LOG");
-    EXPECT_EQ(after, want) << from;
+    EXPECT_EQ(log[0].rfind(e2e::LogHead("modStartup Main"), 0), 0u) << log[0];
+    EXPECT_EQ(e2e::Differences(e2e::Without(e2e::Snapshot(tree.Path()), {"Z32ERROR.LOG"}), want), "") << from;
 }
 
 INSTANTIATE_TEST_SUITE_P(Checks, FromBeyondInt32, ::testing::ValuesIn(kBeyondInt32Cases), tablecases::ByName{});
@@ -152,7 +146,7 @@ TEST_P(FromUser, IsPickedByNumberOrHandle) {
     const std::string from = *c.from ? std::string(" /FROM=") + c.from : "";
     const e2e::RunResult r = e2e::Run(tree.Path(), "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS" + from);
     ASSERT_EQ(r.out, BannerText() + e2e::kUploaded) << c.from;
-    const Bytes entry = bbs::RecordAt(tree.Path("FDB\\UPLOADS.DAT"), 582, 1);
+    const Bytes entry = e2e::EntryAt(tree, "UPLOADS", 1);
     EXPECT_EQ(testfiles::GetInt32(entry, 0), c.user) << c.from;
     EXPECT_EQ(testfiles::GetText(entry, 8, 40), testfiles::GetText(bbs::UserRecord(users[c.user - 1]), 0, 40))
         << c.from;

@@ -7,6 +7,7 @@
 
 #include "BbsTree.h"
 #include "Harness.h"
+#include "Snapshot.h"
 
 namespace {
 
@@ -15,15 +16,7 @@ using bbs::Bytes;
 using e2e::BannerText;
 using e2e::HelpText;
 
-const std::string kVersionSlot = "1.7.130628     ";
-
-// Z32DATA.DAT as a run must leave it: `before` with bytes 246 to 260 holding
-// the version (a missing file counts as 261 zero bytes).
-Bytes Stamped(Bytes before) {
-    before.resize(261, 0);
-    testfiles::PutText(before, 246, 15, kVersionSlot);
-    return before;
-}
+using e2e::Stamped;
 
 TEST(Config, MissingHostEndsTheRunWithItsMessage) {
     struct Case {
@@ -69,14 +62,14 @@ TEST(Config, MissingHostEndsTheRunWithItsMessage) {
         const Bytes sysPaths = testfiles::Exists(tree.Path("SYSPATHS.CFG"))
                                    ? testfiles::ReadFile(tree.Path("SYSPATHS.CFG"))
                                    : Bytes{};
-        auto before = bbs::Snapshot(tree.Path());
+        e2e::Files before = e2e::Snapshot(tree.Path());
         const e2e::RunResult r = e2e::Run(tree.Path(), "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS");
         EXPECT_EQ(r.out, BannerText() + c.message(tree) + "\r\n") << c.name;
         EXPECT_EQ(r.status, 0) << c.name;
         // Only the backup of a system paths record that was read is written;
         // the stamp and everything after it never ran, nothing is logged.
         if (sysPaths.size() >= 400) before["SYSPATHS.BAK"] = sysPaths;
-        EXPECT_EQ(bbs::Snapshot(tree.Path()), before) << c.name;
+        EXPECT_EQ(e2e::Differences(e2e::Snapshot(tree.Path()), before), "") << c.name;
     }
 }
 
@@ -89,14 +82,13 @@ TEST(Config, NoArgumentsLoadsStampsAndShowsHelp) {
         bbs::Tree tree;
         bbs::WriteDefaultTree(tree);
         if (!c.z32Exists) fs::remove(tree.Path("Z32DATA.DAT"));
-        auto want = bbs::Snapshot(tree.Path());
-        want["Z32DATA.DAT"] = Stamped(c.z32Exists ? want["Z32DATA.DAT"] : Bytes{});
-        want["SYSPATHS.BAK"] = want["SYSPATHS.CFG"];
+        // A missing Z32DATA.DAT is made for the stamp.
+        const e2e::Files want = e2e::AfterLoad(e2e::Snapshot(tree.Path()));
 
         const e2e::RunResult r = e2e::Run(tree.Path(), "");
         EXPECT_EQ(r.out, BannerText() + HelpText()) << c.name;
         EXPECT_EQ(r.status, 0) << c.name;
-        EXPECT_EQ(bbs::Snapshot(tree.Path()), want) << c.name;
+        EXPECT_EQ(e2e::Differences(e2e::Snapshot(tree.Path()), want), "") << c.name;
     }
 }
 
@@ -151,7 +143,7 @@ TEST(Config, FailedDirectoryChangeIsLoggedAndTheRunGoesOn) {
     const std::vector<std::string> log = bbs::LogLines(elsewhere.path());
     ASSERT_EQ(log.size(), 1u);
     // The system's own text of the refusal follows.
-    const std::string head = "Trindle v1.7.130628  modTrindle LoadCfg - ";
+    const std::string head = e2e::LogHead("modTrindle LoadCfg");
     EXPECT_EQ(log[0].rfind(head, 0), 0u) << log[0];
     EXPECT_GT(log[0].size(), head.size()) << log[0];
     // The stamp still ran, through the paths already loaded.
@@ -167,7 +159,7 @@ TEST(Config, FailedStampIsLoggedAndTheRunGoesOn) {
     EXPECT_EQ(r.out, BannerText() + e2e::kUploaded);
     const std::vector<std::string> log = bbs::LogLines(tree.Path());
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].rfind("Trindle v1.7.130628  modGravelin UpdateZ32Dat - ", 0), 0u) << log[0];
+    EXPECT_EQ(log[0].rfind(e2e::LogHead("modGravelin UpdateZ32Dat"), 0), 0u) << log[0];
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "BbsTree.h"
 #include "Harness.h"
+#include "Snapshot.h"
 #include "TableCases.h"
 #include "ZipBytes.h"
 #include "common/Program.h"
@@ -83,7 +84,7 @@ std::string Upper(std::string text) {
 }
 
 std::string LogStart(const std::string& file) {
-    return "Trindle v" + ProgramVersion + "  modArchive ReadDiz - FILE_ID.DIZ of IN\\" + file + " not read: ";
+    return e2e::LogHead("modArchive ReadDiz") + "FILE_ID.DIZ of IN\\" + file + " not read: ";
 }
 
 struct DizCase {
@@ -175,7 +176,7 @@ TEST_P(DizUploads, EntryAndDescriptionFile) {
     EXPECT_EQ(r.status, 0);
 
     const std::string text = (c.description + kPostedBy).substr(0, 30000);
-    const Bytes entry = bbs::RecordAt(tree.Path("FDB\\UPLOADS.DAT"), 582, 1);
+    const Bytes entry = e2e::EntryAt(tree, "UPLOADS", 1);
     EXPECT_EQ(GetText(entry, 268, 64), (c.shortDescription + std::string(64, ' ')).substr(0, 64));
     EXPECT_EQ(GetInt32(entry, 478), static_cast<std::int32_t>(kEarlierText.size() + 1));
     EXPECT_EQ(GetInt32(entry, 482), static_cast<std::int32_t>(text.size()));

@@ -31,8 +31,8 @@
 
 #include "BbsTree.h"
 #include "Harness.h"
+#include "Snapshot.h"
 #include "TestFiles.h"
-#include "common/Program.h"
 
 namespace {
 
@@ -40,9 +40,9 @@ namespace fs = std::filesystem;
 using bbs::Bytes;
 using testfiles::GetInt16;
 using testfiles::GetInt32;
-using Files = std::map<std::string, Bytes>;
+using e2e::Files;
 
-constexpr std::size_t kEntry = 582;
+constexpr std::size_t kEntry = e2e::kEntrySize;
 const std::string kName = "NEWFILE.ZIP";
 const std::string kText = "Fault test" + e2e::kPostedBy;
 const char* const kArguments = "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /DESC=Fault test";
@@ -225,18 +225,10 @@ struct Before {
 
 Before TakeBefore(const bbs::Tree& tree) {
     Before before;
-    before.files = bbs::Snapshot(tree.Path());
+    before.files = e2e::Snapshot(tree.Path());
     const fs::path texts = tree.Path("FDB\\UPLOADS.BIN");
     if (fs::is_regular_file(texts)) before.textOffset = static_cast<std::int32_t>(fs::file_size(texts)) + 1;
     return before;
-}
-
-// The backup and the stamp, as every run that loads the configuration
-// writes them.
-Files AfterLoad(Files files) {
-    files["SYSPATHS.BAK"] = files["SYSPATHS.CFG"];
-    testfiles::PutText(files["Z32DATA.DAT"], 246, 15, ProgramVersion);
-    return files;
 }
 
 // The new entry's fields that do not depend on the clock.
@@ -252,11 +244,10 @@ void CheckNewEntry(const Bytes& entry, const Before& before, bool numbered) {
 // Checks the tree after the run against the one before it and what the case
 // says the run left.
 void CheckLeftBehind(const bbs::Tree& tree, const Before& before, const Left& left) {
-    const Files snapshot = bbs::Snapshot(tree.Path());
-    Files after = snapshot;
+    const Files snapshot = e2e::Snapshot(tree.Path());
+    Files after = e2e::Without(snapshot, {"Z32ERROR.LOG"});
     std::set<std::string> handled = {"Z32ERROR.LOG"};
-    after.erase("Z32ERROR.LOG");
-    const Files loaded = AfterLoad(before.files);
+    const Files loaded = e2e::AfterLoad(before.files);
     for (const char* always : {"SYSPATHS.BAK", "Z32DATA.DAT"}) {
         EXPECT_EQ(after[always], loaded.at(always)) << always;
         after.erase(always);
@@ -361,7 +352,7 @@ void CheckEndingAndLog(const Case& c, const std::string& printed, const std::vec
         EXPECT_TRUE(log.empty()) << log.front();
     } else {
         ASSERT_EQ(log.size(), 1u);
-        EXPECT_EQ(log[0].rfind("Trindle v" + ProgramVersion + "  " + c.logged + " - ", 0), 0u) << log[0];
+        EXPECT_EQ(log[0].rfind(e2e::LogHead(c.logged), 0), 0u) << log[0];
     }
 }
 
@@ -704,9 +695,8 @@ void CheckAnyFailurePoint(const bbs::Tree& tree, const Before& before, const e2e
         EXPECT_FALSE(log.empty()) << "the error path logs";
     }
 
-    Files after = bbs::Snapshot(tree.Path());
-    after.erase("Z32ERROR.LOG");
-    const Files loaded = AfterLoad(before.files);
+    Files after = e2e::Without(e2e::Snapshot(tree.Path()), {"Z32ERROR.LOG"});
+    const Files loaded = e2e::AfterLoad(before.files);
     for (const char* always : {"SYSPATHS.BAK", "Z32DATA.DAT"}) {
         EXPECT_TRUE(after[always] == before.Of(always) || after[always] == loaded.at(always)) << always;
         after.erase(always);

@@ -3,7 +3,9 @@
 
 #include "BbsTree.h"
 #include "Harness.h"
+#include "Snapshot.h"
 #include "TestFiles.h"
+#include "common/Program.h"
 
 namespace {
 
@@ -19,9 +21,9 @@ TEST(Frame, HelpAndVersionAreAnsweredBeforeAnyHostFile) {
         {"/?", BannerText() + HelpText()},
         {"/? /VER", BannerText() + HelpText()},
         {"/FILE=X /? /DB=Y", BannerText() + HelpText()},
-        {"/ver", BannerText() + "1.7.130628\r\n"},
-        {"/Version", BannerText() + "1.7.130628\r\n"},
-        {"/VERSION", BannerText() + "1.7.130628\r\n"},
+        {"/ver", BannerText() + ProgramVersion + "\r\n"},
+        {"/Version", BannerText() + ProgramVersion + "\r\n"},
+        {"/VERSION", BannerText() + ProgramVersion + "\r\n"},
     };
     for (const Case& c : cases) {
         testfiles::TempDir dir;  // no host files at all: none may be touched
@@ -36,7 +38,7 @@ TEST(Frame, HelpAndVersionAreAnsweredBeforeAnyHostFile) {
 TEST(Frame, ShortVersionSwitchIsNotTheVersion) {
     testfiles::TempDir dir;
     const e2e::RunResult r = e2e::Run(dir.path(), "/V");
-    EXPECT_EQ(r.out.find("1.7.130628\r\n", BannerText().size()), std::string::npos);
+    EXPECT_EQ(r.out.find(ProgramVersion + "\r\n", BannerText().size()), std::string::npos);
     EXPECT_EQ(r.status, 0);
 }
 
@@ -53,7 +55,7 @@ TEST(Frame, FailureInsideMainIsLoggedAndReported) {
     const std::string log = testfiles::ReadText(tree.Path() / "Z32ERROR.LOG");
     // "Ddd yyyy-mm-dd hh:nn:ss", the fixed parts of the line, the system's
     // own text and the file.
-    const std::string head = " Trindle v1.7.130628  modStartup Main - ";
+    const std::string head = " " + e2e::LogHead("modStartup Main");
     const std::string tail = " (" + tree.Host("FDB\\UPLOADS.DAT") + ")\r\n";
     ASSERT_GT(log.size(), 23 + head.size() + tail.size()) << log;
     EXPECT_EQ(log.substr(23, head.size()), head);

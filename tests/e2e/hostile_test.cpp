@@ -7,8 +7,8 @@
 
 #include "BbsTree.h"
 #include "Harness.h"
+#include "Snapshot.h"
 #include "TableCases.h"
-#include "common/Program.h"
 
 namespace {
 
@@ -20,12 +20,11 @@ using testfiles::GetInt32;
 using testfiles::GetText;
 using testfiles::PutInt32;
 using testfiles::PutText;
-using Files = std::map<std::string, Bytes>;
+using e2e::Files;
 
 using e2e::kUploaded;
 using e2e::kFailed;
 using e2e::kPostedBy;
-const std::string kVersion = ProgramVersion;
 
 Bytes Cut(Bytes bytes, std::size_t size) {
     bytes.resize(size);
@@ -36,22 +35,9 @@ void Write(const Tree& t, const std::string& file, const Bytes& bytes) { testfil
 void Write(const Tree& t, const std::string& file, const std::string& text) { testfiles::WriteFile(t.Path(file), text); }
 Bytes Read(const Tree& t, const std::string& file) { return testfiles::ReadFile(t.Path(file)); }
 
-Bytes NewEntry(const Tree& t) {
-    const Bytes all = Read(t, "FDB\\UPLOADS.DAT");
-    return testfiles::Slice(all, all.size() - 582, 582);
-}
-
 std::vector<std::string> Log(const Tree& t) { return bbs::LogLines(t.Path()); }
 
 bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
-
-// The files as the load and the stamp leave them, when nothing else ran.
-Files AfterLoad(Files files) {
-    files["SYSPATHS.BAK"] = Cut(files["SYSPATHS.CFG"], 400);
-    if (files["Z32DATA.DAT"].size() < 261) files["Z32DATA.DAT"].resize(261, 0);
-    testfiles::PutText(files["Z32DATA.DAT"], 246, 15, kVersion);
-    return files;
-}
 
 void None(const Tree&) {}
 void NothingLogged(const Tree& t, const Files&) { EXPECT_EQ(Log(t), std::vector<std::string>{}); }
@@ -75,7 +61,7 @@ const HostileCase kHostileCases[] = {
          bak.resize(400, 0);
          EXPECT_EQ(Read(t, "SYSPATHS.BAK"), bak);
          EXPECT_EQ(Read(t, "SYSPATHS.CFG"), before.at("SYSPATHS.CFG"));
-         EXPECT_EQ(Log(t), std::vector<std::string>{"Trindle v" + ProgramVersion + "  modZolt GetSysPathsCfg - "
+         EXPECT_EQ(Log(t), std::vector<std::string>{e2e::LogHead("modZolt GetSysPathsCfg") +
                                                     "SYSPATHS.CFG Error; No backup was available to restore."});
      }},
     {"SysPathsCfgCutTo100BytesGoodBackup",
@@ -105,10 +91,7 @@ const HostileCase kHostileCases[] = {
     {"Z32DataDatOf100Bytes", [](const Tree& t) { Write(t, "Z32DATA.DAT", Cut(Read(t, "Z32DATA.DAT"), 100)); },
      "", e2e::HelpText(),
      [](const Tree& t, const Files& before) {
-         Bytes want = before.at("Z32DATA.DAT");
-         want.resize(261, 0);
-         PutText(want, 246, 15, kVersion);
-         EXPECT_EQ(Read(t, "Z32DATA.DAT"), want);
+         EXPECT_EQ(Read(t, "Z32DATA.DAT"), e2e::Stamped(before.at("Z32DATA.DAT")));
      }},
     {"UserFileDatWithHalfASecondUser",
      [](const Tree& t) { Write(t, "DATA\\USERFILE.DAT", Cut(Read(t, "DATA\\USERFILE.DAT"), 1048 + 500)); },
@@ -138,25 +121,25 @@ const HostileCase kHostileCases[] = {
          Bytes old = Cut(before.at("FDB/UPLOADS.DAT"), 2 * 582);
          testfiles::PutInt16(old, 582 + 332, 1);
          EXPECT_EQ(Cut(all, 2 * 582), old);
-         EXPECT_EQ(GetText(NewEntry(t), 382, 12), "NEWFILE.ZIP ");
+         EXPECT_EQ(GetText(e2e::LastEntry(t), 382, 12), "NEWFILE.ZIP ");
      }},
     {"DbSeqDatOfTwoBytes", [](const Tree& t) { Write(t, "DATA\\DBSEQ.DAT", Bytes{41, 0}); },
      "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS", kUploaded,
      [](const Tree& t, const Files&) {
-         EXPECT_EQ(GetInt32(NewEntry(t), 256), 42);
+         EXPECT_EQ(GetInt32(e2e::LastEntry(t), 256), 42);
          EXPECT_EQ(Read(t, "DATA\\DBSEQ.DAT"), (Bytes{42, 0, 0, 0}));
      }},
     {"DbSeqDatEmpty", [](const Tree& t) { Write(t, "DATA\\DBSEQ.DAT", Bytes{}); },
      "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS", kUploaded,
-     [](const Tree& t, const Files&) { EXPECT_EQ(GetInt32(NewEntry(t), 256), 2); }},
+     [](const Tree& t, const Files&) { EXPECT_EQ(GetInt32(e2e::LastEntry(t), 256), 2); }},
     {"DbSeqDatAtTheLargestInt32",
      [](const Tree& t) { Write(t, "DATA\\DBSEQ.DAT", Bytes{0xff, 0xff, 0xff, 0x7f}); },
      "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS", kUploaded,
      [](const Tree& t, const Files& before) {
-         EXPECT_EQ(GetInt32(NewEntry(t), 256), 0);
+         EXPECT_EQ(GetInt32(e2e::LastEntry(t), 256), 0);
          EXPECT_EQ(Read(t, "DATA\\DBSEQ.DAT"), before.at("DATA/DBSEQ.DAT"));
          ASSERT_EQ(Log(t).size(), 1u);
-         EXPECT_TRUE(StartsWith(Log(t)[0], "Trindle v" + ProgramVersion + "  modZolt GetSeqNum - ")) << Log(t)[0];
+         EXPECT_TRUE(StartsWith(Log(t)[0], e2e::LogHead("modZolt GetSeqNum"))) << Log(t)[0];
      }},
     {"StatKobbDatOf54Bytes",
      [](const Tree& t) { Write(t, "DATA\\STATKOBB.DAT", Cut(Read(t, "DATA\\STATKOBB.DAT"), 54)); },
@@ -173,18 +156,18 @@ const HostileCase kHostileCases[] = {
      [](const Tree& t) { bbs::WriteUsers(t, {{std::string("N\0l \xE9t\xE9 \xFF", 10), "x", "h"}}); },
      "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS", kUploaded,
      [](const Tree& t, const Files&) {
-         EXPECT_EQ(GetText(NewEntry(t), 8, 40), std::string("N\0l \xE9t\xE9 \xFF", 10) + std::string(30, ' '));
+         EXPECT_EQ(GetText(e2e::LastEntry(t), 8, 40), std::string("N\0l \xE9t\xE9 \xFF", 10) + std::string(30, ' '));
      }},
     {"NulAndNonAsciiBytesInTheSystemId",
      [](const Tree& t) { Write(t, "DATA\\NET.1", std::string("systemid=\xE9\0\x01x\r\n", 15)); },
      "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS", kUploaded,
      [](const Tree& t, const Files&) {
-         EXPECT_EQ(GetText(NewEntry(t), 88, 80), std::string("\xE9\0\x01x", 4) + std::string(76, ' '));
+         EXPECT_EQ(GetText(e2e::LastEntry(t), 88, 80), std::string("\xE9\0\x01x", 4) + std::string(76, ' '));
      }},
     {"EmptyNet1", [](const Tree& t) { Write(t, "DATA\\NET.1", std::string()); },
      "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS", kUploaded,
      [](const Tree& t, const Files&) {
-         EXPECT_EQ(GetText(NewEntry(t), 88, 80), "0" + std::string(79, ' '));
+         EXPECT_EQ(GetText(e2e::LastEntry(t), 88, 80), "0" + std::string(79, ' '));
          EXPECT_EQ(Log(t), std::vector<std::string>{});
      }},
     {"NulAndNonAsciiBytesInOlderEntriesNames",
@@ -207,9 +190,8 @@ const HostileCase kHostileCases[] = {
     // --- hostile arguments
     {"AUserNumberOf1e40", None, "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /FROM=1e40", kFailed,
      [](const Tree& t, const Files& before) {
-         Files want = AfterLoad(before);
-         want["Z32ERROR.LOG"] = Read(t, "Z32ERROR.LOG");
-         EXPECT_EQ(bbs::Snapshot(t.Path()), want);
+         const Files want = e2e::AfterLoad(before);
+         EXPECT_EQ(e2e::Differences(e2e::Without(e2e::Snapshot(t.Path()), {"Z32ERROR.LOG"}), want), "");
      }},
     {"ADirectoryToUpload", None, "/FILE=IN /DB=UPLOADS", "File was not found.\r\n", NothingLogged},
     {"ADatabaseNameThatClimbsOut", None, "/FILE=IN\\NEWFILE.ZIP /DB=..\\DATA\\USERFILE",
@@ -228,18 +210,17 @@ TEST_P(DamagedFilesAndOddInput, EndInAnOwnEnding) {
     Tree tree;
     bbs::WriteDefaultTree(tree);
     c.setup(tree);
-    const Files before = bbs::Snapshot(tree.Path());
+    const Files before = e2e::Snapshot(tree.Path());
     const e2e::RunResult r = e2e::Run(tree.Path(), c.arguments);
     EXPECT_EQ(r.out, BannerText() + c.ending);
     EXPECT_EQ(r.status, 0);
     if (c.ending == kFailed) {
         ASSERT_FALSE(Log(tree).empty());
-        EXPECT_TRUE(StartsWith(Log(tree).back(), "Trindle v" + ProgramVersion + "  modStartup Main - ")) << Log(tree).back();
+        EXPECT_TRUE(StartsWith(Log(tree).back(), e2e::LogHead("modStartup Main"))) << Log(tree).back();
     } else if (c.ending != kUploaded) {
         // A check failed: only the load and the stamp wrote anything.
-        Files after = bbs::Snapshot(tree.Path());
-        after.erase("Z32ERROR.LOG");
-        EXPECT_EQ(after, AfterLoad(before));
+        EXPECT_EQ(e2e::Differences(e2e::Without(e2e::Snapshot(tree.Path()), {"Z32ERROR.LOG"}), e2e::AfterLoad(before)),
+                  "");
     }
     c.check(tree, before);
 }
@@ -296,7 +277,7 @@ TEST_P(LongDescription, IsCutAt30000) {
         description = filled;
     }
     EXPECT_EQ(text, description.substr(0, 30000));
-    const Bytes entry = NewEntry(tree);
+    const Bytes entry = e2e::LastEntry(tree);
     EXPECT_EQ(GetInt32(entry, 482), 30000);
     EXPECT_EQ(GetText(entry, 268, 64), description.substr(0, 64));
     EXPECT_EQ(Read(tree, "DATA\\SPOOL.NET"), bbs::Join({entry, Bytes(text.begin(), text.end())}));

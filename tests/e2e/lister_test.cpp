@@ -14,6 +14,7 @@
 
 #include "BbsTree.h"
 #include "Harness.h"
+#include "Snapshot.h"
 #include "TableCases.h"
 #include "TestFiles.h"
 #include "common/Program.h"
@@ -82,7 +83,7 @@ TEST(Lister, ShowsEveryFieldAndTextOfEntriesAsStored) {
     Append(dat, bbs::Pattern(36, 0x99));  // an incomplete fourth entry
     testfiles::WriteFile(tree.Path("FDB\\UPLOADS.DAT"), dat);
     testfiles::WriteFile(tree.Path("FDB\\UPLOADS.BIN"), text1 + text2);
-    const auto before = bbs::Snapshot(tree.Path());
+    const e2e::Files before = e2e::Snapshot(tree.Path());
 
     const e2e::RunResult r = List(tree.Path(), "/DB=uploads");
 
@@ -150,7 +151,7 @@ TEST(Lister, ShowsEveryFieldAndTextOfEntriesAsStored) {
         "3 entries shown of 3 in UPLOADS.DAT: 2 current, 1 superseded; 2 texts are missing or incomplete.\r\n";
     EXPECT_EQ(r.out, want);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(bbs::Snapshot(tree.Path()), before);
+    EXPECT_EQ(e2e::Differences(e2e::Snapshot(tree.Path()), before), "");
 }
 
 // Three real uploads (NEWFILE.ZIP, OTHER.ZIP, NEWFILE.ZIP again), made once
@@ -210,7 +211,7 @@ protected:
 TEST_P(RealUploads, ShowTheirSupersededMarks) {
     REQUIRE_LISTER();
     const SelectionCase& c = GetParam();
-    const auto before = bbs::Snapshot(tree->Path());
+    const e2e::Files before = e2e::Snapshot(tree->Path());
     const e2e::RunResult r = List(tree->Path(), c.arguments);
     for (int n = 1; n <= 3; ++n) {
         const bool shown = r.out.find("Entry " + std::to_string(n) + " of 3 (") != std::string::npos;
@@ -221,7 +222,7 @@ TEST_P(RealUploads, ShowTheirSupersededMarks) {
     for (const std::string& text : c.texts)
         EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n--- in ---\n" << r.out;
     EXPECT_EQ(r.status, 0) << c.arguments;
-    EXPECT_EQ(bbs::Snapshot(tree->Path()), before);
+    EXPECT_EQ(e2e::Differences(e2e::Snapshot(tree->Path()), before), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Lister, RealUploads, ::testing::ValuesIn(kSelectionCases), tablecases::ByName{});
@@ -276,12 +277,12 @@ TEST_P(NothingToList, EndsWithAMessage) {
     const NothingCase& c = GetParam();
     bbs::Tree tree;
     if (c.withTree) bbs::WriteDefaultTree(tree);
-    const auto before = bbs::Snapshot(tree.Path());
+    const e2e::Files before = e2e::Snapshot(tree.Path());
     const e2e::RunResult r = List(tree.Path(), c.arguments);
     const std::string want = c.want(tree);
     EXPECT_EQ(c.whole ? r.out : r.out.substr(0, want.size()), want) << c.name << "\n" << r.out;
     EXPECT_EQ(r.status, c.status) << c.name;
-    EXPECT_EQ(bbs::Snapshot(tree.Path()), before) << c.name << ": a file was written";
+    EXPECT_EQ(e2e::Differences(e2e::Snapshot(tree.Path()), before), "") << c.name << ": a file was written";
 }
 
 INSTANTIATE_TEST_SUITE_P(Lister, NothingToList, ::testing::ValuesIn(kNothingCases), tablecases::ByName{});

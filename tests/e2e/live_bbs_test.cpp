@@ -30,9 +30,9 @@
 
 #include "BbsTree.h"
 #include "Harness.h"
+#include "Snapshot.h"
 #include "TableCases.h"
 #include "TestFiles.h"
-#include "common/Program.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
@@ -67,43 +67,18 @@ struct Scene {
 };
 
 // Every name below a directory as what it is, never followed: a link as its
-// target, a FIFO as a FIFO, a large file by its size alone.
-using Look = std::map<std::string, std::string>;
-
-Look LookAt(const fs::path& dir) {
-    Look look;
-    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string name = fs::relative(it->path(), dir).generic_string();
-        const fs::file_status status = fs::symlink_status(it->path());
-        if (fs::is_symlink(status)) {
-            look[name] = "<link to " + fs::read_symlink(it->path()).string() + ">";
-        } else if (fs::is_fifo(status)) {
-            look[name] = "<fifo>";
-        } else if (fs::is_directory(status)) {
-            look[name] = "<dir>";
-        } else if (!fs::is_regular_file(status)) {
-            look[name] = "<other>";
-        } else if (fs::file_size(it->path()) > (1u << 20)) {
-            look[name] = "<" + std::to_string(fs::file_size(it->path())) + " bytes>";
-        } else {
-            look[name] = testfiles::ReadText(it->path());
-        }
-    }
-    return look;
-}
+// target, a FIFO as a FIFO.
+using e2e::Files;
 
 // The tree as a run that changed nothing of the BBS leaves it: the backup
 // and the stamp every run writes, the lock file once the run took its turn,
 // and the log.
-Look Unchanged(Look before, const Scene& s, bool locked) {
-    before["SYSPATHS.BAK"] = before["SYSPATHS.CFG"];
-    std::string stamp = before["Z32DATA.DAT"];
-    stamp.replace(246, 15, (ProgramVersion + std::string(15, ' ')).substr(0, 15));
-    before["Z32DATA.DAT"] = stamp;
-    if (locked) before["DATA/TRINDLE.LCK"] = "";
+Files Unchanged(const Files& before, const Scene& s, bool locked) {
+    Files after = e2e::AfterLoad(before);
+    if (locked) after["DATA/TRINDLE.LCK"] = Bytes{};
     const fs::path log = s.tree.Path("Z32ERROR.LOG");
-    if (fs::is_regular_file(fs::symlink_status(log))) before["Z32ERROR.LOG"] = testfiles::ReadText(log);
-    return before;
+    if (fs::is_regular_file(fs::symlink_status(log))) after["Z32ERROR.LOG"] = testfiles::ReadFile(log);
+    return after;
 }
 
 std::vector<std::string> Log(const Scene& s) {
@@ -111,14 +86,9 @@ std::vector<std::string> Log(const Scene& s) {
     return bbs::LogLines(s.tree.Path());
 }
 
-bool IsMainFailure(const std::string& line) {
-    return line.rfind("Trindle v" + ProgramVersion + "  modStartup Main - ", 0) == 0;
-}
+bool IsMainFailure(const std::string& line) { return line.rfind(e2e::LogHead("modStartup Main"), 0) == 0; }
 
-Bytes LastEntry(const Scene& s) {
-    const Bytes all = testfiles::ReadFile(s.tree.Path("FDB\\UPLOADS.DAT"));
-    return all.size() < 582 ? Bytes{} : testfiles::Slice(all, all.size() - 582, 582);
-}
+Bytes LastEntry(const Scene& s) { return e2e::LastEntry(s.tree); }
 
 std::string FileNameOf(const Bytes& entry) { return entry.empty() ? "" : GetText(entry, 382, 12); }
 
@@ -212,7 +182,7 @@ struct Hazard {
     std::vector<std::string> words;  // the program's arguments, one word each
     // What the run must leave, given the tree and the place beside it as
     // they were before it.
-    std::function<void(const Scene&, const Look& tree, const Look& elsewhere, const Outcome&)> check;
+    std::function<void(const Scene&, const Files& tree, const Files& elsewhere, const Outcome&)> check;
     Tool tool = Tool::Trindle;
     int limitSeconds = 20;
 };
@@ -229,18 +199,18 @@ void MakeFifo(const fs::path& at) {
 
 // The run took the error path with its log line, and changed nothing of
 // the BBS nor beside it.
-void RefusedAndUnchanged(const Scene& s, const Look& tree, const Look& elsewhere, const Outcome& o, bool locked) {
+void RefusedAndUnchanged(const Scene& s, const Files& tree, const Files& elsewhere, const Outcome& o, bool locked) {
     EXPECT_EQ(o.out, e2e::BannerText() + kFailed);
     const std::vector<std::string> log = Log(s);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_PRED1(IsMainFailure, log[0]);
-    EXPECT_EQ(LookAt(s.tree.Path()), Unchanged(tree, s, locked));
-    EXPECT_EQ(LookAt(s.elsewhere.path()), elsewhere);
+    EXPECT_EQ(e2e::Differences(e2e::Snapshot(s.tree.Path()), Unchanged(tree, s, locked)), "");
+    EXPECT_EQ(e2e::Differences(e2e::Snapshot(s.elsewhere.path()), elsewhere), "");
 }
 
 // The BBS's own files are never uploaded, and never replaced by an upload.
-std::function<void(const Scene&, const Look&, const Look&, const Outcome&)> Refused(bool locked = false) {
-    return [locked](const Scene& s, const Look& tree, const Look& elsewhere, const Outcome& o) {
+std::function<void(const Scene&, const Files&, const Files&, const Outcome&)> Refused(bool locked = false) {
+    return [locked](const Scene& s, const Files& tree, const Files& elsewhere, const Outcome& o) {
         RefusedAndUnchanged(s, tree, elsewhere, o, locked);
         const std::vector<std::string> log = Log(s);
         if (!log.empty()) {
@@ -275,10 +245,10 @@ std::function<void(const Scene&)> SourceLinkedTo(bool symbolic) {
     };
 }
 
-void OnlyTheNameWasRemoved(const Scene& s, const Look&, const Look& elsewhere, const Outcome& o) {
+void OnlyTheNameWasRemoved(const Scene& s, const Files&, const Files& elsewhere, const Outcome& o) {
     Uploaded(s, o, "NEWFILE.ZIP", "kept bytes");
     EXPECT_FALSE(fs::exists(fs::symlink_status(s.tree.Path("IN\\NEWFILE.ZIP")))) << "the moved name is still there";
-    EXPECT_EQ(LookAt(s.elsewhere.path()), elsewhere) << "the other file changed";
+    EXPECT_EQ(e2e::Differences(e2e::Snapshot(s.elsewhere.path()), elsewhere), "") << "the other file changed";
     EXPECT_EQ(fs::hard_link_count(s.elsewhere.path() / "KEEP.ZIP"), 1u);
     EXPECT_EQ(Log(s), std::vector<std::string>{});
 }
@@ -292,7 +262,7 @@ std::function<void(const Scene&)> AtTheTarget(std::function<void(const Scene&, c
 // its UTF-8 encoding (C2 xx). A no-break space (C2 A0) is no control.
 const std::string kC1Text = "csi\x9b" "2J utf8\xc2\x9b" "2J nel\x85 utf8nel\xc2\x85 nbsp\xc2\xa0 end\xc2";
 
-void ListerEscapesC1(const Scene& s, const Look& tree, const Look&, const Outcome& o) {
+void ListerEscapesC1(const Scene& s, const Files& tree, const Files&, const Outcome& o) {
     EXPECT_EQ(o.status, 0) << o.out;
     EXPECT_NE(o.out.find("  ShortDescription csi<9B>2J utf8<C2><9B>2J"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("  UploadedBy       Jane<85><C2><85>"), std::string::npos) << o.out;
@@ -307,7 +277,7 @@ void ListerEscapesC1(const Scene& s, const Look& tree, const Look&, const Outcom
             EXPECT_FALSE(next >= 0x80 && next <= 0x9F) << "a C1 control in UTF-8 at " << i;
         }
     }
-    EXPECT_EQ(LookAt(s.tree.Path()), tree) << "the lister wrote a file";
+    EXPECT_EQ(e2e::Differences(e2e::Snapshot(s.tree.Path()), tree), "") << "the lister wrote a file";
 }
 
 // The record and description files of UPLOADS with one entry whose fields
@@ -354,7 +324,7 @@ const Hazard kHazards[] = {
          fs::permissions(s.tree.Path("IN\\NEWFILE.ZIP"), fs::perms::owner_read | fs::perms::group_read);
      },
      kMove,
-     [](const Scene& s, const Look&, const Look&, const Outcome& o) {
+     [](const Scene& s, const Files&, const Files&, const Outcome& o) {
          Uploaded(s, o, "NEWFILE.ZIP", kUpload);
          EXPECT_EQ(testfiles::ReadText(s.tree.Path("IN\\NEWFILE.ZIP")), kUpload);
          const std::vector<std::string> log = Log(s);
@@ -370,7 +340,7 @@ const Hazard kHazards[] = {
     {"CopyHasTheDefaultModeWithoutSpecialBits", true,
      [](const Scene& s) { fs::permissions(s.tree.Path("IN\\NEWFILE.ZIP"), static_cast<fs::perms>(06755)); },
      {"/FILE=IN\\NEWFILE.ZIP", "/DB=UPLOADS"},
-     [](const Scene& s, const Look&, const Look&, const Outcome& o) {
+     [](const Scene& s, const Files&, const Files&, const Outcome& o) {
          Uploaded(s, o, "NEWFILE.ZIP", kUpload);
          // The test run's umask is 027 (Hazards.LeaveTheBbsWhole).
          EXPECT_EQ(ModeOf(s.tree.Path("FILES\\NEWFILE.ZIP")) & 07777, 0640u);
@@ -384,18 +354,18 @@ const Hazard kHazards[] = {
          fs::create_symlink(s.elsewhere.path() / "VICTIM.DAT", target);
      }),
      {"/FILE=IN\\NEWFILE.ZIP", "/DB=UPLOADS"},
-     [](const Scene& s, const Look&, const Look& elsewhere, const Outcome& o) {
+     [](const Scene& s, const Files&, const Files& elsewhere, const Outcome& o) {
          Uploaded(s, o, "NEWFILE.ZIP", kUpload);
-         EXPECT_EQ(LookAt(s.elsewhere.path()), elsewhere) << "written through the link";
+         EXPECT_EQ(e2e::Differences(e2e::Snapshot(s.elsewhere.path()), elsewhere), "") << "written through the link";
      }},
     {"DanglingSymlinkAtTheTargetIsReplaced", true,
      AtTheTarget([](const Scene& s, const fs::path& target) {
          fs::create_symlink(s.elsewhere.path() / "NOT-YET.DAT", target);
      }),
      {"/FILE=IN\\NEWFILE.ZIP", "/DB=UPLOADS"},
-     [](const Scene& s, const Look&, const Look& elsewhere, const Outcome& o) {
+     [](const Scene& s, const Files&, const Files& elsewhere, const Outcome& o) {
          Uploaded(s, o, "NEWFILE.ZIP", kUpload);
-         EXPECT_EQ(LookAt(s.elsewhere.path()), elsewhere) << "created through the link";
+         EXPECT_EQ(e2e::Differences(e2e::Snapshot(s.elsewhere.path()), elsewhere), "") << "created through the link";
      }},
     {"SymlinkAtTheTargetToTheUserFileIsRefused", true,
      AtTheTarget([](const Scene& s, const fs::path& target) {
@@ -409,23 +379,23 @@ const Hazard kHazards[] = {
          testfiles::WriteFile(target / "INSIDE.TXT", std::string("inside"));
      }),
      {"/FILE=IN\\NEWFILE.ZIP", "/DB=UPLOADS"},
-     [](const Scene& s, const Look& tree, const Look& elsewhere, const Outcome& o) {
+     [](const Scene& s, const Files& tree, const Files& elsewhere, const Outcome& o) {
          RefusedAndUnchanged(s, tree, elsewhere, o, true);
      }},
     // A FIFO: replaced at once, never opened.
     {"FifoAtTheTarget", true, AtTheTarget([](const Scene&, const fs::path& target) { MakeFifo(target); }),
      {"/FILE=IN\\NEWFILE.ZIP", "/DB=UPLOADS"},
-     [](const Scene& s, const Look&, const Look&, const Outcome& o) { Uploaded(s, o, "NEWFILE.ZIP", kUpload); }},
+     [](const Scene& s, const Files&, const Files&, const Outcome& o) { Uploaded(s, o, "NEWFILE.ZIP", kUpload); }},
 
     // --- only a regular file is uploaded: refused at once, nothing changed
     {"FifoAsTheSource", true, [](const Scene& s) { MakeFifo(s.tree.Path("IN\\PIPE.ZIP")); },
      {"/FILE=IN\\PIPE.ZIP", "/DB=UPLOADS", "/MOVE"},
-     [](const Scene& s, const Look& tree, const Look& elsewhere, const Outcome& o) {
+     [](const Scene& s, const Files& tree, const Files& elsewhere, const Outcome& o) {
          RefusedAndUnchanged(s, tree, elsewhere, o, false);
          EXPECT_LT(o.seconds, 5);
      }},
     {"DevZeroAsTheSource", true, nullptr, {"/FILE=\\dev\\zero", "/DB=UPLOADS"},
-     [](const Scene& s, const Look& tree, const Look& elsewhere, const Outcome& o) {
+     [](const Scene& s, const Files& tree, const Files& elsewhere, const Outcome& o) {
          RefusedAndUnchanged(s, tree, elsewhere, o, false);
          EXPECT_LT(o.seconds, 5);
      }},
@@ -437,7 +407,7 @@ const Hazard kHazards[] = {
          WriteAt(s.tree.Path("IN\\A.ZIP"), "UPPER CASE");
      },
      {"/FILE=IN\\a.zip", "/DB=UPLOADS"},
-     [](const Scene& s, const Look&, const Look&, const Outcome& o) {
+     [](const Scene& s, const Files&, const Files&, const Outcome& o) {
          Uploaded(s, o, "A.ZIP", "lower case");
          EXPECT_EQ(testfiles::ReadText(s.tree.Path("IN\\a.zip")), "lower case");
          EXPECT_EQ(testfiles::ReadText(s.tree.Path("IN\\A.ZIP")), "UPPER CASE");
@@ -448,7 +418,7 @@ const Hazard kHazards[] = {
          WriteAt(s.tree.Path("IN\\A.ZIP"), "UPPER CASE");
      },
      {"/FILE=IN\\a.zip", "/DB=UPLOADS", "/MOVE"},
-     [](const Scene& s, const Look&, const Look&, const Outcome& o) {
+     [](const Scene& s, const Files&, const Files&, const Outcome& o) {
          Uploaded(s, o, "A.ZIP", "lower case");
          EXPECT_FALSE(fs::exists(s.tree.Path("IN") / "a.zip"));
          EXPECT_EQ(testfiles::ReadText(s.tree.Path("IN") / "A.ZIP"), "UPPER CASE");
@@ -459,7 +429,7 @@ const Hazard kHazards[] = {
          WriteAt(s.tree.Path("IN\\A.ZIP"), "UPPER CASE");
      },
      {"/FILE=IN\\A.ZIP", "/DB=UPLOADS", "/MOVE"},
-     [](const Scene& s, const Look&, const Look&, const Outcome& o) {
+     [](const Scene& s, const Files&, const Files&, const Outcome& o) {
          Uploaded(s, o, "A.ZIP", "UPPER CASE");
          EXPECT_EQ(testfiles::ReadText(s.tree.Path("IN") / "a.zip"), "lower case");
          EXPECT_FALSE(fs::exists(s.tree.Path("IN") / "A.ZIP"));
@@ -496,7 +466,7 @@ const Hazard kHazards[] = {
          fs::permissions(s.tree.Path("IN") / "EVIL\r\nFAKE\x1b.ZIP", fs::perms::owner_read);
      },
      {"/FILE=IN\\EVIL\r\nFAKE\x1b.ZIP", "/DB=UPLOADS", "/MOVE"},
-     [](const Scene& s, const Look&, const Look&, const Outcome& o) {
+     [](const Scene& s, const Files&, const Files&, const Outcome& o) {
          EXPECT_EQ(o.out, e2e::BannerText() + kUploaded);
          const std::string log = testfiles::ReadText(s.tree.Path("Z32ERROR.LOG"));
          ASSERT_GE(log.size(), 2u);
@@ -507,27 +477,28 @@ const Hazard kHazards[] = {
     // --- host files that are FIFOs: never a wait
     {"FifoAsTheErrorLog", true, [](const Scene& s) { MakeFifo(s.tree.Path("Z32ERROR.LOG")); },
      {"/FILE=IN\\NEWFILE.ZIP", "/DB=UPLOADS", "/FROM=1e40"},
-     [](const Scene& s, const Look& tree, const Look&, const Outcome& o) {
+     [](const Scene& s, const Files& tree, const Files&, const Outcome& o) {
          EXPECT_EQ(o.out, e2e::BannerText() + kFailed);
-         EXPECT_EQ(LookAt(s.tree.Path()), Unchanged(tree, s, false)) << "the log stays a FIFO, nothing else changed";
+         EXPECT_EQ(e2e::Differences(e2e::Snapshot(s.tree.Path()), Unchanged(tree, s, false)), "")
+             << "the log stays a FIFO, nothing else changed";
      }},
     {"FifoAsTheRecordFile", true, [](const Scene& s) { MakeFifo(s.tree.Path("FDB\\UPLOADS.DAT")); },
      {"/FILE=IN\\NEWFILE.ZIP", "/DB=UPLOADS"},
-     [](const Scene& s, const Look& tree, const Look& elsewhere, const Outcome& o) {
+     [](const Scene& s, const Files& tree, const Files& elsewhere, const Outcome& o) {
          RefusedAndUnchanged(s, tree, elsewhere, o, false);
      }},
     {"FifoAsTheErrorLogForTheLister", true, [](const Scene& s) { MakeFifo(s.tree.Path("Z32ERROR.LOG")); },
      {"/DB=UPLOADS"},
-     [](const Scene& s, const Look& tree, const Look&, const Outcome& o) {
+     [](const Scene& s, const Files& tree, const Files&, const Outcome& o) {
          EXPECT_EQ(o.status, 0) << o.out;
-         EXPECT_EQ(LookAt(s.tree.Path()), tree);
+         EXPECT_EQ(e2e::Differences(e2e::Snapshot(s.tree.Path()), tree), "");
      },
      Tool::Lister},
     {"FifoAsTheRecordFileForTheLister", true, [](const Scene& s) { MakeFifo(s.tree.Path("FDB\\UPLOADS.DAT")); },
      {"/DB=UPLOADS"},
-     [](const Scene& s, const Look& tree, const Look&, const Outcome& o) {
+     [](const Scene& s, const Files& tree, const Files&, const Outcome& o) {
          EXPECT_NE(o.out.find("UPLOADS.DAT"), std::string::npos) << o.out;
-         EXPECT_EQ(LookAt(s.tree.Path()), tree);
+         EXPECT_EQ(e2e::Differences(e2e::Snapshot(s.tree.Path()), tree), "");
      },
      Tool::Lister},
     {"FifoAsTheDescriptionFileForTheLister", true,
@@ -536,15 +507,15 @@ const Hazard kHazards[] = {
          MakeFifo(s.tree.Path("FDB\\UPLOADS.BIN"));
      },
      {"/DB=UPLOADS"},
-     [](const Scene& s, const Look& tree, const Look&, const Outcome& o) {
+     [](const Scene& s, const Files& tree, const Files&, const Outcome& o) {
          EXPECT_NE(o.out.find("UPLOADS.BIN"), std::string::npos) << o.out;
-         EXPECT_EQ(LookAt(s.tree.Path()), tree);
+         EXPECT_EQ(e2e::Differences(e2e::Snapshot(s.tree.Path()), tree), "");
      },
      Tool::Lister},
 
     // --- a NET.1 of a gigabyte is read in bounded memory, to its end
     {"GigabyteNet1", true, HugeNet1, {"/FILE=IN\\NEWFILE.ZIP", "/DB=UPLOADS"},
-     [](const Scene& s, const Look&, const Look&, const Outcome& o) {
+     [](const Scene& s, const Files&, const Files&, const Outcome& o) {
          Uploaded(s, o, "NEWFILE.ZIP", kUpload);
          EXPECT_EQ(GetText(LastEntry(s), 88, 80), "77" + std::string(78, ' ')) << "the setting after the gigabyte";
          EXPECT_GT(o.peakKilobytes, 0);
@@ -578,8 +549,8 @@ TEST_P(Hazards, LeaveTheBbsWhole) {
     Scene s;
     bbs::WriteDefaultTree(s.tree);
     if (c.arrange) c.arrange(s);
-    const Look tree = LookAt(s.tree.Path());
-    const Look elsewhere = LookAt(s.elsewhere.path());
+    const Files tree = e2e::Snapshot(s.tree.Path());
+    const Files elsewhere = e2e::Snapshot(s.elsewhere.path());
     const Outcome o = RunIn(s, c.tool, c.words, c.limitSeconds);
     ASSERT_TRUE(o.ended) << "still running after " << c.limitSeconds << " s: " << o.out;
     if (c.tool == Tool::Trindle) {

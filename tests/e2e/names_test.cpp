@@ -24,6 +24,7 @@
 
 #include "BbsTree.h"
 #include "Harness.h"
+#include "Snapshot.h"
 #include "TableCases.h"
 #include "TestFiles.h"
 
@@ -31,9 +32,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using bbs::Bytes;
-using Snapshot = std::map<std::string, Bytes>;
+using e2e::Files;
 
-constexpr std::size_t kEntry = 582;
+constexpr std::size_t kEntry = e2e::kEntrySize;
 const char* const kUploaded = "File successfully uploaded.";
 const char* const kNotFound = "File was not found.";
 const char* const kWildcards = "Wildcards are not permitted.";
@@ -274,16 +275,6 @@ std::vector<std::string> Words(const std::string& text) {
     return words;
 }
 
-// The names whose files differ between two snapshots, or are in one only.
-std::vector<std::string> Differing(const Snapshot& a, const Snapshot& b) {
-    std::vector<std::string> names;
-    for (const auto& [name, bytes] : a)
-        if (!b.count(name) || b.at(name) != bytes) names.push_back(name);
-    for (const auto& [name, bytes] : b)
-        if (!a.count(name)) names.push_back(name);
-    return names;
-}
-
 class NameTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(NameTable, TheFileNamedIsTheFileUploaded) {
@@ -328,15 +319,15 @@ TEST_P(NameTable, TheFileNamedIsTheFileUploaded) {
         fs::create_directory_symlink(tree.Path(), prefix.path() / "dosdevices" / "z:");
         environment["WINEPREFIX"] = prefix.path().string();
     }
-    const Snapshot before = bbs::Snapshot(tree.Path());
+    const Files before = e2e::Snapshot(tree.Path());
     const std::string arguments = expand(c.arguments);
     const e2e::RunResult r = IsAscii(arguments) ? e2e::Run(tree.Path(), arguments, environment)
                                                 : e2e::RunWords(tree.Path(), Words(arguments), environment);
     ASSERT_EQ(r.out, e2e::BannerText() + want.ending + "\r\n") << r.err;
 
-    Snapshot after = bbs::Snapshot(tree.Path());
     // What every run writes, and the lock of a run that took its turn.
-    for (const char* always : {"SYSPATHS.BAK", "Z32DATA.DAT", "Z32ERROR.LOG", "DATA/TRINDLE.LCK"}) after.erase(always);
+    const auto always = {"SYSPATHS.BAK", "Z32DATA.DAT", "Z32ERROR.LOG", "DATA/TRINDLE.LCK"};
+    Files after = e2e::Without(e2e::Snapshot(tree.Path()), always);
     const std::vector<std::string> log = bbs::LogLines(tree.Path());
     if (!*want.logged) {
         EXPECT_TRUE(log.empty()) << log.front();
@@ -347,13 +338,11 @@ TEST_P(NameTable, TheFileNamedIsTheFileUploaded) {
     }
 
     const std::string records = std::string("FDB/") + c.db + ".DAT";
-    Snapshot expected = before;
-    for (const char* always : {"SYSPATHS.BAK", "Z32DATA.DAT", "Z32ERROR.LOG", "DATA/TRINDLE.LCK"})
-        expected.erase(always);
+    Files expected = e2e::Without(before, always);
     if (want.stored.empty()) {
         // Refused before anything is written: no sequence number taken, no
         // record file made, no file replaced.
-        EXPECT_EQ(Differing(after, expected), std::vector<std::string>{}) << "a refused upload changed the BBS";
+        EXPECT_EQ(e2e::Differences(after, expected), "") << "a refused upload changed the BBS";
         return;
     }
     const Bytes all = after[records];
@@ -390,7 +379,7 @@ TEST_P(NameTable, TheFileNamedIsTheFileUploaded) {
         EXPECT_EQ(after.count(want.source), 0u) << "the moved source is still there";
         expected.erase(want.source);
     }
-    EXPECT_EQ(Differing(after, expected), std::vector<std::string>{});
+    EXPECT_EQ(e2e::Differences(after, expected), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, NameTable, ::testing::ValuesIn(kCases), tablecases::ByName{});

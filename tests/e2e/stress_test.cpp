@@ -23,6 +23,7 @@
 #include "Harness.h"
 #include "common/Program.h"
 #include "OtherPrograms.h"
+#include "Snapshot.h"
 #include "TableCases.h"
 #include "TestFiles.h"
 
@@ -34,7 +35,7 @@ using testfiles::GetInt16;
 using testfiles::GetInt32;
 using testfiles::GetText;
 
-constexpr std::size_t kEntry = 582;
+constexpr std::size_t kEntry = e2e::kEntrySize;
 constexpr int kRuns = 50;
 
 std::string EntryText(const std::string& description) {

@@ -12,8 +12,8 @@
 
 #include "BbsTree.h"
 #include "Harness.h"
+#include "Snapshot.h"
 #include "TableCases.h"
-#include "common/Program.h"
 
 namespace {
 
@@ -34,13 +34,11 @@ using e2e::kPostedBy;
 const char kSourceText[] = "PK\x03\x04 new file contents\n";
 const Bytes kSource(std::begin(kSourceText), std::end(kSourceText));
 
-Bytes Entry(const bbs::Tree& tree, const std::string& db, std::size_t n) {
-    return bbs::RecordAt(tree.Path("FDB\\" + db + ".DAT"), 582, n);
-}
+using e2e::EntryAt;
 
 std::size_t EntryCount(const bbs::Tree& tree, const std::string& db) {
     const fs::path file = tree.Path("FDB\\" + db + ".DAT");
-    return testfiles::Exists(file) ? testfiles::ReadFile(file).size() / 582 : 0;
+    return testfiles::Exists(file) ? testfiles::ReadFile(file).size() / e2e::kEntrySize : 0;
 }
 
 Bytes Bin(const std::string& text) { return Bytes(text.begin(), text.end()); }
@@ -63,7 +61,7 @@ TEST(Upload, NewEntryAndEveryFileItTouches) {
     testfiles::WriteFile(tree.Path("FDB\\UPLOAD.BIN"), std::string("0123456789"));
     const Bytes queued = bbs::Join({bbs::FileEntryRecord("QUEUED.ZIP", 0, 0x22), bbs::Pattern(100, 0x33)});
     testfiles::WriteFile(tree.Path("DATA\\SPOOL.NET"), queued);
-    auto want = bbs::Snapshot(tree.Path());
+    e2e::Files want = e2e::Snapshot(tree.Path());
 
     std::string description = "An upload described at length,";
     while (description.size() < 100) description += " word" + std::to_string(description.size());
@@ -95,7 +93,7 @@ TEST(Upload, NewEntryAndEveryFileItTouches) {
     PutInt32(entry, 482, static_cast<std::int32_t>(text.size()));
     PutText(entry, 494, 24, "");  // never the older entry's bytes
     PutText(entry, 518, 64, "");
-    const Bytes got = Entry(tree, "UPLOAD", 2);
+    const Bytes got = EntryAt(tree, "UPLOAD", 2);
     // The clock fields: UploadUnixTime (252) and UploadDate (334).
     for (std::size_t i = 252; i < 256; ++i) entry[i] = got[i];
     for (std::size_t i = 334; i < 374; ++i) entry[i] = got[i];
@@ -130,11 +128,10 @@ TEST(Upload, NewEntryAndEveryFileItTouches) {
     want["DATA/SPOOL.NET"] = bbs::Join({queued, got, Bin(text)});
     want["DATA/DBSEQ.DAT"] = Bytes{42, 0, 0, 0};
     want["DATA/STATKOBB.DAT"] = Stats(11, 21);
-    PutText(want["Z32DATA.DAT"], 246, 15, ProgramVersion);
-    want["SYSPATHS.BAK"] = want["SYSPATHS.CFG"];
+    want = e2e::AfterLoad(want);
     want["FILES/NEWFILE.ZIP"] = kSource;
     want["DATA/TRINDLE.LCK"] = Bytes{};  // the run lock's file, never removed
-    EXPECT_EQ(bbs::Snapshot(tree.Path()), want);
+    EXPECT_EQ(e2e::Differences(e2e::Snapshot(tree.Path()), want), "");
 }
 
 // The uploader's name by the database's name mode, the queue by its queue
@@ -169,7 +166,7 @@ TEST_P(UploaderNameQueueAndSystemId, FollowTheModesAndNet1) {
     const e2e::RunResult r = e2e::Run(tree.Path(), "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS" + from);
     ASSERT_EQ(r.out, BannerText() + kUploaded) << c.nameMode;
 
-    const Bytes entry = Entry(tree, "UPLOADS", 1);
+    const Bytes entry = EntryAt(tree, "UPLOADS", 1);
     EXPECT_EQ(GetInt32(entry, 0), c.user) << c.nameMode;
     EXPECT_EQ(GetText(entry, 8, 40), GetText(Bin(std::string(c.uploader) + std::string(40, ' ')), 0, 40));
     EXPECT_EQ(GetText(entry, 88, 80), (c.systemId + std::string(80, ' ')).substr(0, 80)) << c.nameMode;
@@ -212,14 +209,14 @@ TEST(Upload, SameNameTwiceMarksTheOlderEntries) {
         PutInt16(record, 332, 1);
         return record;
     };
-    EXPECT_EQ(Entry(tree, "UPLOADS", 1), marked(older[0]));
-    EXPECT_EQ(Entry(tree, "UPLOADS", 2), older[1]);
-    EXPECT_EQ(Entry(tree, "UPLOADS", 3), older[2]);
-    EXPECT_EQ(Entry(tree, "UPLOADS", 4), older[3]);
-    EXPECT_EQ(Entry(tree, "UPLOADS", 5), marked(older[4]));  // spaces are trimmed
+    EXPECT_EQ(EntryAt(tree, "UPLOADS", 1), marked(older[0]));
+    EXPECT_EQ(EntryAt(tree, "UPLOADS", 2), older[1]);
+    EXPECT_EQ(EntryAt(tree, "UPLOADS", 3), older[2]);
+    EXPECT_EQ(EntryAt(tree, "UPLOADS", 4), older[3]);
+    EXPECT_EQ(EntryAt(tree, "UPLOADS", 5), marked(older[4]));  // spaces are trimmed
     const std::int16_t wantMarks[] = {1, 0, 0, 0};
     for (int i = 0; i < 4; ++i) {
-        const Bytes entry = Entry(tree, "UPLOADS", 6 + i);
+        const Bytes entry = EntryAt(tree, "UPLOADS", 6 + i);
         EXPECT_EQ(GetInt16(entry, 332), wantMarks[i]) << "upload " << i + 1;
         EXPECT_EQ(GetInt32(entry, 256), 42 + i) << "upload " << i + 1;
         EXPECT_EQ(GetText(entry, 382, 12), i % 2 ? "VERYLONGNAME" : "NEWFILE.ZIP ") << "upload " << i + 1;
@@ -267,7 +264,7 @@ TEST_P(CopyAndMove, PutTheFileUnderItsUpperCaseName) {
     EXPECT_EQ(testfiles::ReadFile(tree.Path("FILES\\NEWFILE.ZIP")), kSource) << c.arguments;
     EXPECT_EQ(fs::last_write_time(tree.Path("FILES\\NEWFILE.ZIP")), fileDate) << c.arguments;
     EXPECT_EQ(testfiles::Exists(tree.Path(c.source)), !c.moved) << c.arguments;
-    const Bytes entry = Entry(tree, "UPLOADS", 1);
+    const Bytes entry = EntryAt(tree, "UPLOADS", 1);
     EXPECT_EQ(GetText(entry, 382, 12), "NEWFILE.ZIP ") << c.arguments;
     EXPECT_EQ(GetInt32(entry, 378), static_cast<std::int32_t>(kSource.size())) << c.arguments;
 }
@@ -297,7 +294,7 @@ TEST_P(FileAlreadyInTheDatabaseDirectory, Stays) {
     EXPECT_EQ(r.out, BannerText() + kUploaded) << arguments;
     EXPECT_EQ(testfiles::ReadFile(tree.Path("FILES\\NEWFILE.ZIP")), kSource) << arguments;
     EXPECT_EQ(EntryCount(tree, "UPLOADS"), 1u) << arguments;
-    EXPECT_EQ(GetInt32(Entry(tree, "UPLOADS", 1), 378), static_cast<std::int32_t>(kSource.size()));
+    EXPECT_EQ(GetInt32(EntryAt(tree, "UPLOADS", 1), 378), static_cast<std::int32_t>(kSource.size()));
     EXPECT_TRUE(testfiles::Exists(tree.Path("DATA\\SPOOL.NET"))) << arguments;
     EXPECT_TRUE(bbs::LogLines(tree.Path()).empty()) << arguments;
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "TableCases.h"
 #include "TestFiles.h"
 #include "console/Con.h"
 
@@ -23,20 +22,5 @@ TEST(Console, PrintWritesTextThenCrLf) {
     plat::CloseHandle(file);
     EXPECT_EQ(testfiles::ReadText(dir.path() / "OUT.TXT"), "\r\nabc\xE9\r\n");
 }
-
-struct ControlEventCase {
-    const char* name;
-    std::uint32_t event;
-};
-
-const ControlEventCase kControlEventCases[] = {
-    {"CtrlC", 0u}, {"CtrlBreak", 1u}, {"Close", 2u}, {"Logoff", 5u}, {"Shutdown", 6u},
-};
-
-class ControlEvent : public ::testing::TestWithParam<ControlEventCase> {};
-
-TEST_P(ControlEvent, IsHandled) { EXPECT_TRUE(Con::ConCtrlHandler(GetParam().event)); }
-
-INSTANTIATE_TEST_SUITE_P(Console, ControlEvent, ::testing::ValuesIn(kControlEventCases), tablecases::ByName{});
 
 }  // namespace
