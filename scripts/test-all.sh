@@ -15,9 +15,13 @@ export WINEDEBUG=-all
 "$TRINDLE_WINESERVER" -p 2>/dev/null || true  # one may be running already
 trap '"$TRINDLE_WINESERVER" -k >/dev/null 2>&1 || true' EXIT
 
+# Each build's tests side by side: most of a test's time is Wine starting
+# programs or a test waiting on a hold, so more at once than cores keeps
+# both cores busy. TRINDLE_TEST_JOBS overrides.
+jobs=${TRINDLE_TEST_JOBS:-$(( $(nproc 2>/dev/null || echo 2) * 2 ))}
 status=0
-(cd "$top/build/windows" && ctest --output-on-failure) || status=1
-(cd "$top/build/linux" && ctest --output-on-failure) || status=1
+(cd "$top/build/windows" && ctest --output-on-failure -j"$jobs") || status=1
+(cd "$top/build/linux" && ctest --output-on-failure -j"$jobs") || status=1
 for check in "$top"/scripts/checks/*.sh; do
   [ -e "$check" ] || continue
   echo "== $(basename "$check")"

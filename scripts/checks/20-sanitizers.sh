@@ -8,9 +8,11 @@ build=${TRINDLE_ASAN_BUILD:-$top/build/asan}
 jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DTRINDLE_SANITIZE=ON >/dev/null
-cmake --build "$build" -j"$jobs"
+# Only what the tests run: the programs and the two test programs, not the
+# benchmarks or the sample-BBS tool.
+cmake --build "$build" -j"$jobs" --target trindle trindle_probe trindle-list trindle_unit_tests trindle_e2e_tests
 # A finding ends the process with an error and its report on standard error,
 # which the tests see as a wrong output or status.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-cd "$build" && ctest --output-on-failure
+cd "$build" && ctest --output-on-failure -j"$jobs"

@@ -2,13 +2,15 @@
 # Coverage-guided fuzzing (libFuzzer with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer) of the option getter, the key=value reader, the
 # host-record readers and the archive reader: a short run of each target from
-# the seed corpus in fuzz/corpus/<target>/. A crash, a leak or a broken
-# invariant fails the check; the input that did it is left in the build
-# directory for a unit test. Any cwd.
+# the seed corpus in fuzz/corpus/<target>/ (TRINDLE_FUZZ_SECONDS each, 10 by
+# default: a smoke run in the test command; a long run by hand, say
+# TRINDLE_FUZZ_SECONDS=600). A crash, a leak or a broken invariant fails the
+# check; the input that did it is left in the build directory for a unit
+# test. Any cwd.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${TRINDLE_FUZZ_BUILD:-$top/build/fuzz}
-seconds=${TRINDLE_FUZZ_SECONDS:-60}
+seconds=${TRINDLE_FUZZ_SECONDS:-10}
 jobs=$(nproc 2>/dev/null || echo 2)
 
 CC=clang CXX=clang++ cmake -S "$top/fuzz" -B "$build" >/dev/null

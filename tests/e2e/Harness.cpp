@@ -1,5 +1,7 @@
 #include "Harness.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -43,11 +45,50 @@ std::string NativeArguments(const std::string& arguments) {
     return quoted;
 }
 
+// The environment a run was given, as a failure names it.
+std::string Described(const std::map<std::string, std::string>& environment) {
+    std::string text;
+    for (const auto& [variable, value] : environment) text += (text.empty() ? "; with " : " ") + variable + "=" + value;
+    return text;
+}
+
+// Shows an output's bytes on one line: CR and LF spelled out.
+std::string Visible(const std::string& bytes) {
+    std::string text;
+    for (char c : bytes) text += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+    return text;
+}
+
+}  // namespace
+
+bool EndedByItself(const std::string& out) {
+    for (const std::string& ending : kEndings)
+        if (out.size() >= ending.size() && out.compare(out.size() - ending.size(), ending.size(), ending) == 0)
+            return true;
+    return false;
+}
+
+namespace {
+
+// A run of trindle that printed none of its endings did not end by itself:
+// the test fails saying so, and how the run was started, rather than only
+// comparing outputs as if the run had ended. The lister has endings of its
+// own.
+void CheckEnded(const RunResult& r, Program program) {
+    if (program == Program::Lister || EndedByItself(r.out)) return;
+    ADD_FAILURE() << "the program ended without one of its endings (none of its last lines printed): ended "
+                     "from outside, or crashed\n  started " << r.started << "\n  exit status " << r.status
+                  << (RunsUnderWine(program) ? " (through cmd /c: says nothing)" : "") << "\n  printed \""
+                  << Visible(r.out) << "\"\n  error output \"" << Visible(r.err) << "\"";
+}
+
 }  // namespace
 
 bool UnderWine() { return Env("TRINDLE_PROGRAM_KIND") == "wine"; }
 
-bool RunsUnderWine(Program program) { return program != Program::NativeTrindle && UnderWine(); }
+bool RunsUnderWine(Program program) {
+    return program != Program::NativeTrindle && program != Program::NativeProbe && UnderWine();
+}
 
 std::string HostPath(const fs::path& dir) {
     std::string s = fs::absolute(dir).string();
@@ -63,6 +104,7 @@ const char* ProgramVariable(Program program) {
         case Program::Probe: return "TRINDLE_PROBE";
         case Program::Lister: return "TRINDLE_LISTER";
         case Program::NativeTrindle: return UnderWine() ? "TRINDLE_NATIVE_PROGRAM" : "TRINDLE_PROGRAM";
+        case Program::NativeProbe: return UnderWine() ? "TRINDLE_NATIVE_PROBE" : "TRINDLE_PROBE";
         default: return "TRINDLE_PROGRAM";
     }
 }
@@ -72,7 +114,7 @@ const char* ProgramVariable(Program program) {
 // .status.
 std::string RunCommand(const fs::path& cwd, const std::string& arguments,
                        const std::map<std::string, std::string>& environment, Program program,
-                       const fs::path& io, const std::string& name) {
+                       const fs::path& io, const std::string& name, std::string& started) {
     const std::string exe = Env(ProgramVariable(program));
     std::string env = "env";
     for (const auto& [variable, value] : environment) env += " " + ShellQuote(variable + "=" + value);
@@ -85,17 +127,21 @@ std::string RunCommand(const fs::path& cwd, const std::string& arguments,
         for (char c : arguments) line += c == '%' ? std::string("%%") : std::string(1, c);
         testfiles::WriteFile(io / (name + ".bat"), line + "\r\n");
         command += " " + ShellQuote(Env("TRINDLE_WINE_RUN")) + " cmd /c " + ShellQuote(WindowsPath(io / (name + ".bat")));
+        started = "under Wine, by `cmd /c` of a batch file holding: " + line;
     } else {
         command += " " + ShellQuote(exe) + NativeArguments(arguments);
+        started = "natively: " + ShellQuote(exe) + NativeArguments(arguments);
     }
+    started += " (in " + cwd.string() + Described(environment) + ")";
     const std::string files = (io / name).string();
     return "(" + command + " > " + ShellQuote(files + ".out") + " 2> " + ShellQuote(files + ".err") +
            " < /dev/null; echo $? > " + ShellQuote(files + ".status") + ")";
 }
 
-RunResult ReadResult(const fs::path& io, const std::string& name) {
+RunResult ReadResult(const fs::path& io, const std::string& name, const std::string& started) {
     const std::string files = (io / name).string();
     RunResult result;
+    result.started = started;
     result.out = testfiles::ReadText(files + ".out");
     result.err = testfiles::ReadText(files + ".err");
     result.status = std::atoi(testfiles::ReadText(files + ".status").c_str());
@@ -121,8 +167,9 @@ void NoteRestart(const RunResult& r) {
 RunResult RunOnce(const fs::path& cwd, const std::string& arguments,
                   const std::map<std::string, std::string>& environment, Program program) {
     testfiles::TempDir io;  // outputs stay out of the tree under test
-    std::system(RunCommand(cwd, arguments, environment, program, io.path(), "run").c_str());
-    return ReadResult(io.path(), "run");
+    std::string started;
+    std::system(RunCommand(cwd, arguments, environment, program, io.path(), "run", started).c_str());
+    return ReadResult(io.path(), "run", started);
 }
 
 }  // namespace
@@ -139,6 +186,7 @@ RunResult Run(const fs::path& cwd, const std::string& arguments,
         NoteRestart(result);
         result = RunOnce(cwd, arguments, environment, program);
     }
+    CheckEnded(result, program);
     return result;
 }
 
@@ -152,9 +200,10 @@ std::vector<RunResult> RunAllAtOnce(const fs::path& cwd, const std::vector<std::
 std::vector<RunResult> RunAllAtOnce(const fs::path& cwd, const std::vector<Launch>& launches) {
     testfiles::TempDir io;
     std::string script;
+    std::vector<std::string> started(launches.size());
     for (std::size_t i = 0; i < launches.size(); ++i)
         script += RunCommand(cwd, launches[i].arguments, launches[i].environment, launches[i].program, io.path(),
-                             std::to_string(i)) +
+                             std::to_string(i), started[i]) +
                   " &\n";
     script += "wait\n";
     testfiles::WriteFile(io.path() / "all.sh", script);
@@ -163,10 +212,12 @@ std::vector<RunResult> RunAllAtOnce(const fs::path& cwd, const std::vector<Launc
     std::vector<RunResult> results;
     for (std::size_t i = 0; i < launches.size(); ++i) {
         const Launch& l = launches[i];
-        results.push_back(ReadResult(io.path(), std::to_string(i)));
+        results.push_back(ReadResult(io.path(), std::to_string(i), started[i]));
         if (NeverStarted(results.back(), l.program)) {
             NoteRestart(results.back());
             results.back() = Run(cwd, l.arguments, l.environment, l.program);
+        } else {
+            CheckEnded(results.back(), l.program);
         }
     }
     return results;
@@ -185,11 +236,18 @@ RunResult RunWords(const fs::path& cwd, const std::vector<std::string>& words,
     argv.insert(argv.end(), words.begin(), words.end());
     const pid_t child = StartProgram(argv, environment, out, err, cwd);
     RunResult result;
+    result.started = std::string(wine ? "under Wine" : "natively") + ", without a shell, with " +
+                     std::to_string(words.size()) + " words after " + exe + " (in " + cwd.string() +
+                     Described(environment) + ")";
     int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) return result;
+    if (child < 0 || waitpid(child, &status, 0) != child) {
+        CheckEnded(result, program);
+        return result;
+    }
     result.out = testfiles::ReadText(out);
     result.err = testfiles::ReadText(err);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    CheckEnded(result, program);
     return result;
 }
 

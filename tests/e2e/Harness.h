@@ -15,12 +15,15 @@ struct RunResult {
     std::string out;  // standard output, byte for byte
     std::string err;  // standard error
     int status = -1;  // process exit status
+    // How the run was started: the program, natively or under Wine, and its
+    // command line, for a failure to name.
+    std::string started;
 };
 
-// NativeTrindle is the native build's program also in the Windows build's
-// test run (TRINDLE_NATIVE_PROGRAM), for runs of both builds on one BBS; it
-// never runs under Wine.
-enum class Program { Trindle, Probe, Lister, NativeTrindle };
+// NativeTrindle and NativeProbe are the native build's programs also in
+// the Windows build's test run (TRINDLE_NATIVE_PROGRAM, TRINDLE_NATIVE_PROBE),
+// for runs of both builds on one BBS; they never run under Wine.
+enum class Program { Trindle, Probe, Lister, NativeTrindle, NativeProbe };
 
 bool UnderWine();
 // Whether that program runs under Wine in this test run.
@@ -79,6 +82,26 @@ std::string HelpText();
 // The last line of a run, as printed.
 inline const std::string kUploaded = "File successfully uploaded.\r\n";
 inline const std::string kFailed = "An error has occurred.\r\n";
+// Every run of trindle ends by printing one of these last (some after a
+// path or a name, so each is the end of a line): an output that ends
+// otherwise comes from a run that was ended from outside or crashed. Under
+// Wine, `cmd /c` then still says 0, so the status cannot tell.
+inline const std::vector<std::string> kEndings = {
+    kUploaded,
+    kFailed,
+    "Cannot find SYSPATHS.CFG! Make sure Trindle is in your Zolt main directory.\r\n",
+    "! Check your path settings in ZoltSet.\r\n",  // an invalid directory, a missing MAIN.CFG
+    "File was not found.\r\n",
+    "Wildcards are not permitted.\r\n",
+    "User was not found.\r\n",
+    "User number is not valid.\r\n",
+    "Database was not found.\r\n",
+    "Database filepath not found.\r\n",
+    "/? - Help\r\n",                   // the help's last line
+    "\r\n" + ProgramVersion + "\r\n",  // /VERSION
+};
+// Whether `out` ends with one of the endings.
+bool EndedByItself(const std::string& out);
 // What every stored description ends with.
 inline const std::string kPostedBy = "\r\n\r\nPosted by Trindle v" + ProgramVersion + "\r\n";
 

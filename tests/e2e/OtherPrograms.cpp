@@ -3,7 +3,9 @@
 #include "Harness.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -147,6 +149,70 @@ Hold& Hold::operator=(Hold&& other) noexcept {
 
 Hold::~Hold() {
     if (pid >= 0) ReleaseHold(*this);
+}
+
+OpenWatch::~OpenWatch() {
+    if (fd >= 0) close(fd);
+}
+
+OpenWatch WatchOpens(const std::vector<fs::path>& files, std::string& failure) {
+    OpenWatch watch;
+    watch.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch.fd < 0) {
+        failure = "inotify_init1 failed";
+        return watch;
+    }
+    for (const fs::path& file : files) {
+        const int wd = inotify_add_watch(watch.fd, file.c_str(), IN_OPEN);
+        if (wd < 0) {
+            failure = "cannot watch " + file.string();
+            return watch;
+        }
+        watch.files[wd] = file.string();
+        watch.opens[file.string()] = 0;
+    }
+    return watch;
+}
+
+namespace {
+
+// Counts what the system has noted so far, waiting up to `ms` for it.
+void ReadOpens(OpenWatch& watch, int ms) {
+    pollfd p{watch.fd, POLLIN, 0};
+    if (watch.fd < 0 || poll(&p, 1, ms) <= 0) return;
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+        const ssize_t got = read(watch.fd, buffer, sizeof buffer);
+        if (got <= 0) return;
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->mask & IN_OPEN) {
+                const auto file = watch.files.find(event->wd);
+                if (file != watch.files.end()) ++watch.opens[file->second];
+            }
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+}
+
+}  // namespace
+
+int Opens(OpenWatch& watch, const fs::path& file) {
+    ReadOpens(watch, 0);
+    return watch.opens[file.string()];
+}
+
+bool WaitForOpens(OpenWatch& watch, const fs::path& file, int count, const std::function<bool()>& stop,
+                  std::chrono::seconds limit) {
+    const Clock::time_point giveUp = Clock::now() + limit;
+    for (;;) {
+        ReadOpens(watch, 5);
+        if (watch.opens[file.string()] >= count) return true;
+        if (stop() || Clock::now() > giveUp) {
+            ReadOpens(watch, 0);
+            return watch.opens[file.string()] >= count;
+        }
+    }
 }
 
 namespace {

@@ -8,9 +8,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "TestFiles.h"
 
@@ -54,6 +57,34 @@ Hold StartHold(const std::filesystem::path& file, int milliseconds, HoldKind kin
 bool EndHold(Hold& hold);
 // Tells holdfile to let go now, and ends it as EndHold does.
 bool ReleaseHold(Hold& hold);
+
+// The opens of some files by any process (trindle.exe under Wine, whose
+// wineserver opens the file for it, or a native run), counted from the
+// moment the watch began (inotify): how a test knows that a run has reached
+// a file another program holds, rather than guessing how long Wine takes to
+// start the run.
+struct OpenWatch {
+    int fd = -1;
+    std::map<int, std::string> files;  // by watch descriptor
+    std::map<std::string, int> opens;  // by file
+
+    OpenWatch() = default;
+    OpenWatch(OpenWatch&& other) noexcept : fd(other.fd), files(std::move(other.files)), opens(std::move(other.opens)) {
+        other.fd = -1;
+    }
+    OpenWatch& operator=(OpenWatch&&) = delete;
+    ~OpenWatch();
+};
+
+// Watches the files (which must exist); `failure` says why when it cannot.
+OpenWatch WatchOpens(const std::vector<std::filesystem::path>& files, std::string& failure);
+// The opens of `file` seen so far, reading what the system has noted.
+int Opens(OpenWatch& watch, const std::filesystem::path& file);
+// Waits until `file` was opened at least `count` times since the watch
+// began; false when `stop` says true first (checked every few milliseconds:
+// the run ended, say) or after `limit`.
+bool WaitForOpens(OpenWatch& watch, const std::filesystem::path& file, int count, const std::function<bool()>& stop,
+                  std::chrono::seconds limit = std::chrono::seconds(300));
 
 // The second Wine prefix, created with wineboot at the first call (which
 // takes a while) and removed, its wineserver ended, when the test program

@@ -363,14 +363,16 @@ struct Ran {
 
 // Runs the case in a fresh tree and checks ending, log and what is left;
 // gives the log lines and how long the run took.
-Ran RunCase(const Case& c) {
+Ran RunCase(const Case& c, const char* waits = "") {
     bbs::Tree tree;
     WriteTree(tree, c.arrange);
     const Before before = TakeBefore(tree);
     const bool seam = *c.faults != '\0';
+    std::map<std::string, std::string> environment{{"TRINDLE_FAULTS", c.faults}};
+    if (*waits) environment["TRINDLE_WAITS"] = waits;
     const auto start = std::chrono::steady_clock::now();
     const e2e::RunResult r =
-        seam ? e2e::Run(tree.Path(), c.arguments, {{"TRINDLE_FAULTS", c.faults}}, e2e::Program::Probe)
+        seam ? e2e::Run(tree.Path(), c.arguments, environment, e2e::Program::Probe)
              : e2e::Run(tree.Path(), c.arguments);
     Ran ran;
     ran.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -560,7 +562,8 @@ INSTANTIATE_TEST_SUITE_P(Upload, FaultTable, ::testing::ValuesIn(kCases),
 // the older copy) answers with a sharing or lock violation; the run waits it
 // out, pausing from 50 ms on, for up to 10 seconds. A hold that ends within
 // the wait leaves a run exactly as an unheld one; one that lasts takes the
-// error path after the wait, with nothing changed.
+// error path after the wait, with nothing changed. Those wait 2 seconds
+// (TRINDLE_WAITS): the held-file tests under Wine wait the real 10.
 struct BusyCase {
     Case run;
     bool throughout;  // the hold outlasts the wait
@@ -583,7 +586,7 @@ const BusyCase kBusyCases[] = {
     {{"MovedSourceHeldOnce", "delete@IN\\NEWFILE.ZIP:1:sharing-violation", nullptr, kSuccess, "", Moved(Whole()),
       kMoving},
      false},
-    // Held past the wait: about 10 seconds each.
+    // Held past the wait.
     {{"RecordFileHeldThroughout", "open@FDB\\UPLOADS.DAT:1+:sharing-violation", nullptr, kFailure,
       "modStartup Main", Untouched()},
      true},
@@ -603,10 +606,10 @@ class BusyFiles : public ::testing::TestWithParam<BusyCase> {};
 
 TEST_P(BusyFiles, AreWaitedOut) {
     const BusyCase& c = GetParam();
-    const Ran ran = RunCase(c.run);
+    const Ran ran = RunCase(c.run, c.throughout ? "busy=2000" : "");
     if (c.throughout) {
-        EXPECT_GE(ran.seconds, 9.5) << "gave up before the wait ended";
-        EXPECT_LT(ran.seconds, 40) << "waited far past the wait";
+        EXPECT_GE(ran.seconds, 2.0) << "gave up before the wait ended";
+        EXPECT_LT(ran.seconds, 30) << "waited far past the wait";
         // The line names the file the run waited for.
         ASSERT_EQ(ran.log.size(), 1u);
         const std::string file = Upper(std::string(c.run.faults).substr(std::string(c.run.faults).find('@') + 1));

@@ -16,6 +16,7 @@
 #include <set>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BbsTree.h"
@@ -33,11 +34,12 @@ using Files = std::map<std::string, Bytes>;
 using testfiles::PutInt32;
 
 constexpr std::size_t kEntry = 582;
-constexpr int kBriefMs = 2000;
-// Past the ten seconds every open, copy, rename and delete waits: the hold
-// ends only when the run has ended, however long Wine takes to start it
+// How long a brief hold lasts once the run is seen waiting for the file.
+constexpr int kBriefMs = 1000;
+// Holds that end when the test lets go: past the ten seconds every open,
+// copy, rename and delete waits, however long Wine takes to start the run
 // under the load of all cases at once.
-constexpr int kPastTheWaitMs = 120000;
+constexpr int kUntilLetGoMs = 600000;
 constexpr int kWaitMs = 10000;
 
 const char kArguments[] = "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /DESC=Held";
@@ -120,12 +122,52 @@ std::string Differences(const Files& got, const Files& want) {
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// What each held file's failure leaves when the hold outlasts the wait.
+// A file whose fallback would store or show what was never read (a blank
+// uploader, a guessed system id, a database "not found") ends the run.
+enum class PastTheWait {
+    ErrorPath,        // "An error has occurred.", the tree unchanged but the stamps
+    ErrorPathFirst,   // "An error has occurred." before the stamps: the tree unchanged
+    NoSequenceNumber, // the upload is stored with SeqNumber 0, DBSEQ.DAT unchanged
+    NoCount,          // the upload is stored, the counters unchanged
+    NoStamp,          // the upload is stored, Z32DATA.DAT not stamped
+};
+
+struct HeldCase {
+    const char* name;
+    const char* file;       // the held file, below the tree
+    PastTheWait pastTheWait;
+    const char* logged;     // the one log line's procedure and module; "": none
+};
+
+// A failing case names itself.
+void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<HeldCase> kHeldCases = {
+    {"RecordFile", "FDB\\UPLOADS.DAT", PastTheWait::ErrorPath, "modStartup Main"},
+    {"DescriptionFile", "FDB\\UPLOADS.BIN", PastTheWait::ErrorPath, "modStartup Main"},
+    {"QueueFile", "DATA\\SPOOL.NET", PastTheWait::ErrorPath, "modStartup Main"},
+    {"SequenceNumbers", "DATA\\DBSEQ.DAT", PastTheWait::NoSequenceNumber, "modZolt GetSeqNum"},
+    {"Statistics", "DATA\\STATKOBB.DAT", PastTheWait::NoCount, "modZolt GetStatKobbDat"},
+    {"DatabaseList", "DATABASE.CFG", PastTheWait::ErrorPath, "modStartup Main"},
+    {"UserFile", "DATA\\USERFILE.DAT", PastTheWait::ErrorPath, "modStartup Main"},
+    {"UploadSource", "IN\\NEWFILE.ZIP", PastTheWait::ErrorPath, "modStartup Main"},
+    {"ExistingTarget", "FILES\\NEWFILE.ZIP", PastTheWait::ErrorPath, "modStartup Main"},
+    {"RunLockFile", "DATA\\TRINDLE.LCK", PastTheWait::ErrorPath, "modStartup Main"},
+    {"NetworkSettings", "DATA\\NET.1", PastTheWait::ErrorPath, "modStartup Main"},
+    {"ToolVersions", "Z32DATA.DAT", PastTheWait::NoStamp, "modGravelin UpdateZ32Dat"},
+    {"SystemPaths", "SYSPATHS.CFG", PastTheWait::ErrorPathFirst, "modStartup Main"},
+};
+
 // One upload of the fixture without any hold, for both tables: what a held
 // run is compared with. Made once per test run.
 struct Unheld {
     Files before, after;  // comparable
-    double seconds = 0;
     e2e::RunResult run;
+    // How often the run opens each case's file: a held run that opens it
+    // more often is trying it again, waiting.
+    std::map<std::string, int> opens;
+    std::string watchFailure;
 };
 
 const Unheld& UnheldRun() {
@@ -134,9 +176,11 @@ const Unheld& UnheldRun() {
         bbs::Tree tree;
         WriteFixture(tree);
         u.before = Comparable(tree);
-        const Clock::time_point start = Clock::now();
+        std::vector<fs::path> files;
+        for (const HeldCase& c : kHeldCases) files.push_back(tree.Path(c.file));
+        e2e::OpenWatch watch = e2e::WatchOpens(files, u.watchFailure);
         u.run = e2e::Run(tree.Path(), kArguments);
-        u.seconds = Seconds(Clock::now() - start);
+        for (const HeldCase& c : kHeldCases) u.opens[c.name] = e2e::Opens(watch, tree.Path(c.file));
         u.after = Comparable(tree);
         return u;
     }();
@@ -164,56 +208,22 @@ void ChangeNewEntry(Files& files, const std::function<void(Bytes&, std::size_t)>
     change(queue, queued);
 }
 
-// What each held file's failure leaves when the hold outlasts the wait.
-// A file whose fallback would store or show what was never read (a blank
-// uploader, a guessed system id, a database "not found") ends the run.
-enum class PastTheWait {
-    ErrorPath,        // "An error has occurred.", the tree unchanged but the stamps
-    ErrorPathFirst,   // "An error has occurred." before the stamps: the tree unchanged
-    NoSequenceNumber, // the upload is stored with SeqNumber 0, DBSEQ.DAT unchanged
-    NoCount,          // the upload is stored, the counters unchanged
-    NoStamp,          // the upload is stored, Z32DATA.DAT not stamped
-};
-
-struct HeldCase {
-    const char* name;
-    const char* file;       // the held file, below the tree
-    PastTheWait pastTheWait;
-    const char* logged;     // the one log line's procedure and module; "": none
-};
-
-// A failing case names itself.
-void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.name; }
-
-const HeldCase kHeldCases[] = {
-    {"RecordFile", "FDB\\UPLOADS.DAT", PastTheWait::ErrorPath, "modStartup Main"},
-    {"DescriptionFile", "FDB\\UPLOADS.BIN", PastTheWait::ErrorPath, "modStartup Main"},
-    {"QueueFile", "DATA\\SPOOL.NET", PastTheWait::ErrorPath, "modStartup Main"},
-    {"SequenceNumbers", "DATA\\DBSEQ.DAT", PastTheWait::NoSequenceNumber, "modZolt GetSeqNum"},
-    {"Statistics", "DATA\\STATKOBB.DAT", PastTheWait::NoCount, "modZolt GetStatKobbDat"},
-    {"DatabaseList", "DATABASE.CFG", PastTheWait::ErrorPath, "modStartup Main"},
-    {"UserFile", "DATA\\USERFILE.DAT", PastTheWait::ErrorPath, "modStartup Main"},
-    {"UploadSource", "IN\\NEWFILE.ZIP", PastTheWait::ErrorPath, "modStartup Main"},
-    {"ExistingTarget", "FILES\\NEWFILE.ZIP", PastTheWait::ErrorPath, "modStartup Main"},
-    {"RunLockFile", "DATA\\TRINDLE.LCK", PastTheWait::ErrorPath, "modStartup Main"},
-    {"NetworkSettings", "DATA\\NET.1", PastTheWait::ErrorPath, "modStartup Main"},
-    {"ToolVersions", "Z32DATA.DAT", PastTheWait::NoStamp, "modGravelin UpdateZ32Dat"},
-    {"SystemPaths", "SYSPATHS.CFG", PastTheWait::ErrorPathFirst, "modStartup Main"},
-};
-
-// One held run: the tree, what the run printed, how long it took from its
-// start, and when the hold was to end, counted from the run's start.
+// One held run: the tree, what the run printed and how long it took from
+// its start.
 struct HeldRun {
     std::unique_ptr<bbs::Tree> tree = std::make_unique<bbs::Tree>();
     e2e::RunResult run;
-    double seconds = 0, heldUntil = 0;
+    double seconds = 0;
     std::string holdFailure;
+    bool met = false;             // the run was seen waiting for the held file
+    bool endedWhileHeld = false;  // it ended before the hold did
 };
 
-HeldRun RunHeld(const HeldCase& c, int holdMs, bool untilTheRunEnds) {
+// The file held from before the run starts until the run has ended.
+HeldRun RunHeldThroughout(const HeldCase& c) {
     HeldRun h;
     WriteFixture(*h.tree);
-    e2e::Hold hold = e2e::StartHold(h.tree->Path(c.file), holdMs, e2e::HoldKind::Share);
+    e2e::Hold hold = e2e::StartHold(h.tree->Path(c.file), kUntilLetGoMs, e2e::HoldKind::Share);
     if (!hold.failure.empty()) {
         h.holdFailure = hold.failure;
         return h;
@@ -221,8 +231,36 @@ HeldRun RunHeld(const HeldCase& c, int holdMs, bool untilTheRunEnds) {
     const Clock::time_point start = Clock::now();
     h.run = e2e::Run(h.tree->Path(), kArguments);
     h.seconds = Seconds(Clock::now() - start);
-    h.heldUntil = Seconds(hold.heldAt + std::chrono::milliseconds(holdMs) - start);
-    if (!(untilTheRunEnds ? e2e::ReleaseHold(hold) : e2e::EndHold(hold))) h.holdFailure = hold.failure;
+    if (!e2e::ReleaseHold(hold)) h.holdFailure = hold.failure;
+    return h;
+}
+
+// The file held from before the run starts; once the run is seen trying it
+// again (opening it more often than a whole unheld run does: it is waiting
+// for it), however long Wine took to start the run, the hold lasts
+// kBriefMs more and ends.
+HeldRun RunMeetingABriefHold(const HeldCase& c) {
+    HeldRun h;
+    WriteFixture(*h.tree);
+    const fs::path file = h.tree->Path(c.file);
+    e2e::Hold hold = e2e::StartHold(file, kUntilLetGoMs, e2e::HoldKind::Share);
+    if (!hold.failure.empty()) {
+        h.holdFailure = hold.failure;
+        return h;
+    }
+    e2e::OpenWatch watch = e2e::WatchOpens({file}, h.holdFailure);
+    if (!h.holdFailure.empty()) return h;
+    const Clock::time_point start = Clock::now();
+    auto run = std::async(std::launch::async, [&h] { return e2e::Run(h.tree->Path(), kArguments); });
+    const auto ended = [&run] { return run.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    h.met = e2e::WaitForOpens(watch, file, UnheldRun().opens.at(c.name) + 1, ended);
+    if (h.met) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kBriefMs));
+        h.endedWhileHeld = ended();
+    }
+    if (!e2e::ReleaseHold(hold)) h.holdFailure = hold.failure;
+    h.run = run.get();
+    h.seconds = Seconds(Clock::now() - start);
     return h;
 }
 
@@ -235,18 +273,20 @@ class HeldBriefly : public ::testing::TestWithParam<HeldCase> {};
 TEST_P(HeldBriefly, IsWaitedOutAndTheUploadIsAsWithoutTheHold) {
     if (!HeldTablesRun()) GTEST_SKIP() << "share modes and holdfile: the Windows build under Wine only";
     const HeldCase& c = GetParam();
-    const HeldRun h = RunHeld(c, kBriefMs, false);
+    ASSERT_EQ(UnheldRun().watchFailure, "");
+    ASSERT_EQ(UnheldRun().run.out, e2e::BannerText() + kUploaded) << UnheldRun().run.err;
+    const HeldRun h = RunMeetingABriefHold(c);
     ASSERT_EQ(h.holdFailure, "");
     RecordProperty("seconds", std::to_string(h.seconds));
-    ASSERT_EQ(UnheldRun().run.out, e2e::BannerText() + kUploaded) << UnheldRun().run.err;
 
+    // The run met the hold and waited for it: it tried the file again, and
+    // was still running when the hold ended.
+    EXPECT_TRUE(h.met) << "the run never tried the held file again (" << UnheldRun().opens.at(c.name)
+                       << " opens without a hold)";
+    EXPECT_FALSE(h.endedWhileHeld) << "the run ended while the file was held";
     EXPECT_EQ(h.run.out, e2e::BannerText() + kUploaded) << h.run.err;
     EXPECT_EQ(bbs::LogLines(h.tree->Path()), std::vector<std::string>{});
     EXPECT_EQ(Differences(Comparable(*h.tree), UnheldRun().after), "");
-    // The run met the hold: without it the run would have ended before the
-    // hold did, and it ended only after.
-    EXPECT_LT(UnheldRun().seconds, h.heldUntil) << "a hold too short to show anything";
-    EXPECT_GE(h.seconds, h.heldUntil) << "the run did not wait for the held file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Wine, HeldBriefly, ::testing::ValuesIn(kHeldCases), tablecases::ByName{});
@@ -272,7 +312,7 @@ protected:
         for (const HeldCase& c : kHeldCases) {
             if (!chosen.count(c.name)) continue;
             running.emplace_back(c.name,
-                                 std::async(std::launch::async, [&c] { return RunHeld(c, kPastTheWaitMs, true); }));
+                                 std::async(std::launch::async, [&c] { return RunHeldThroughout(c); }));
         }
         for (auto& [name, run] : running) runs_[name] = run.get();
         allSeconds_ = Seconds(Clock::now() - start);

@@ -102,24 +102,6 @@ e2e::RunResult RunOn(Side side, const bbs::Tree& tree) {
 
 bool NeedsWine(Side side) { return side != Side::Native; }
 
-// What a run of each side takes without any hold, warm: the hold must be
-// longer by far, or a run that ignored it could end after it by chance.
-double UnheldSeconds(Side side) {
-    static std::map<Side, double> seconds;
-    if (!seconds.count(side)) {
-        bbs::Tree tree;
-        bbs::WriteDefaultTree(tree);
-        RunOn(side, tree);  // a second prefix's first run is slow
-        bbs::Tree again;
-        bbs::WriteDefaultTree(again);
-        const Clock::time_point start = Clock::now();
-        const e2e::RunResult r = RunOn(side, again);
-        seconds[side] = Seconds(Clock::now() - start);
-        EXPECT_EQ(r.out, e2e::BannerText() + kUploaded) << r.err;
-    }
-    return seconds[side];
-}
-
 // Skips what this test run cannot do: Wine only in the Windows build's run,
 // where the second prefix must also be had.
 bool CanRun(Side a, Side b, std::string& why) {
@@ -151,8 +133,14 @@ const ExclusionCase kExclusionCases[] = {
 
 class RunLockHeldElsewhere : public ::testing::TestWithParam<ExclusionCase> {};
 
-// The run starts while the lock is held and ends only after the holder let
-// go, with the upload stored.
+// How long the lock stays held once the run is seen at it.
+constexpr int kHeldOnMs = 1000;
+
+// The run starts while the lock is held and, once it is seen at the lock
+// (it opened the lock file, which it opens only to take its turn), however
+// long Wine took to start it, the lock stays held a while longer: the run
+// stores nothing meanwhile and ends only after the holder let go, with the
+// upload stored.
 TEST_P(RunLockHeldElsewhere, TheRunWaitsForIt) {
     const ExclusionCase& c = GetParam();
     std::string why;
@@ -160,40 +148,49 @@ TEST_P(RunLockHeldElsewhere, TheRunWaitsForIt) {
     if (c.holder == Side::SecondPrefix || c.runner == Side::SecondPrefix) {
         ASSERT_NE(e2e::SecondWinePrefix(&why), "") << why;
     }
-    const double unheld = UnheldSeconds(c.runner);
-    const int holdMs = static_cast<int>(1000 * (2 * unheld + 2));
 
     bbs::Tree tree;
     bbs::WriteDefaultTree(tree);
+    const fs::path lockFile = tree.Path("DATA\\TRINDLE.LCK");
     Holder holder{c.holder, {}, {}, {}, {}};
-    Take(holder, tree.Path("DATA\\TRINDLE.LCK"));
+    Take(holder, lockFile);
     ASSERT_EQ(holder.failure, "");
+    std::string failure;
+    e2e::OpenWatch watch = e2e::WatchOpens({lockFile}, failure);
+    ASSERT_EQ(failure, "");
 
+    const Clock::time_point start = Clock::now();
     auto run = std::async(std::launch::async, [&] { return RunOn(c.runner, tree); });
-    std::this_thread::sleep_until(holder.heldAt + std::chrono::milliseconds(holdMs));
-    const bool stillRunning = run.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
-    const Clock::time_point released = Clock::now();
+    const auto ended = [&run] { return run.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    const bool met = e2e::WaitForOpens(watch, lockFile, 1, ended);
+    if (met) std::this_thread::sleep_for(std::chrono::milliseconds(kHeldOnMs));
+    const bool stillRunning = !ended();
+    const std::size_t recordsWhileHeld = testfiles::ReadFile(tree.Path("FDB\\UPLOADS.DAT")).size();
     Release(holder);
     const e2e::RunResult r = run.get();
-    const double afterRelease = Seconds(Clock::now() - released);
-    RecordProperty("hold_seconds", std::to_string(holdMs / 1000.0));
-    RecordProperty("unheld_seconds", std::to_string(unheld));
-    RecordProperty("seconds_after_release", std::to_string(afterRelease));
+    RecordProperty("seconds", std::to_string(Seconds(Clock::now() - start)));
 
     EXPECT_EQ(holder.failure, "");
+    EXPECT_TRUE(met) << "the run never came to the lock";
     EXPECT_TRUE(stillRunning) << "the run ended while the lock was held elsewhere";
+    EXPECT_EQ(recordsWhileHeld, 0u) << "the run stored its entry while the lock was held elsewhere";
     EXPECT_EQ(r.out, e2e::BannerText() + kUploaded) << r.err;
     EXPECT_EQ(testfiles::ReadFile(tree.Path("FDB\\UPLOADS.DAT")).size(), 582u);
     EXPECT_TRUE(bbs::LogLines(tree.Path()).empty());
     // Never deleted: its existence means nothing.
-    EXPECT_TRUE(testfiles::Exists(tree.Path("DATA\\TRINDLE.LCK")));
+    EXPECT_TRUE(testfiles::Exists(lockFile));
 }
 
 INSTANTIATE_TEST_SUITE_P(Across, RunLockHeldElsewhere, ::testing::ValuesIn(kExclusionCases), tablecases::ByName{});
 
-// Held past the 60 seconds a run waits: the runs of both builds, started
+// The wait of trindle_probe under Wine (TRINDLE_WAITS).
+constexpr int kShortLockWaitMs = 3000;
+
+// Held past the wait a run gives the lock: the runs of both builds, started
 // at once while another machine (the second prefix; natively, a native
-// program) holds the lock, end on the error path and store nothing.
+// program) holds the lock, end on the error path and store nothing. The
+// native build's run is the one that waits the real 60 seconds; under Wine
+// the probes of both builds wait a few seconds.
 TEST(RunLockHeldTooLong, EveryRunEndsOnTheErrorPathAndChangesNothing) {
     const bool wine = e2e::UnderWine() && e2e::HoldFileKnown();
     std::string why;
@@ -211,8 +208,12 @@ TEST(RunLockHeldTooLong, EveryRunEndsOnTheErrorPathAndChangesNothing) {
     Holder holder{wine ? Side::SecondPrefix : Side::Native, {}, {}, {}, {}};
     Take(holder, tree.Path("DATA\\TRINDLE.LCK"));
     ASSERT_EQ(holder.failure, "");
+    const int waitMs = wine ? kShortLockWaitMs : 60000;
     std::vector<e2e::Launch> runs = {{kArguments, e2e::Program::NativeTrindle, {}}};
-    if (wine) runs.push_back({kArguments, e2e::Program::Trindle, {}});
+    if (wine) {
+        const std::map<std::string, std::string> shortWait{{"TRINDLE_WAITS", "lock=" + std::to_string(waitMs)}};
+        runs = {{kArguments, e2e::Program::NativeProbe, shortWait}, {kArguments, e2e::Program::Probe, shortWait}};
+    }
     const Clock::time_point start = Clock::now();
     const std::vector<e2e::RunResult> results = e2e::RunAllAtOnce(tree.Path(), runs);
     const double seconds = Seconds(Clock::now() - start);
@@ -220,14 +221,18 @@ TEST(RunLockHeldTooLong, EveryRunEndsOnTheErrorPathAndChangesNothing) {
     RecordProperty("seconds", std::to_string(seconds));
 
     EXPECT_EQ(holder.failure, "");
-    EXPECT_GE(seconds, 60.0);
+    EXPECT_GE(seconds, waitMs / 1000.0);
     for (const e2e::RunResult& r : results) EXPECT_EQ(r.out, e2e::BannerText() + e2e::kFailed) << r.err;
     auto after = bbs::Snapshot(tree.Path());
     const std::vector<std::string> log = bbs::LogLines(tree.Path());
     after.erase("Z32ERROR.LOG");
     EXPECT_EQ(after, before);
+    // Each line says the run gave up after its whole wait, by its own clock.
     ASSERT_EQ(log.size(), runs.size());
-    for (const std::string& line : log) EXPECT_NE(line.find("TRINDLE.LCK"), std::string::npos) << line;
+    for (const std::string& line : log) {
+        EXPECT_NE(line.find("TRINDLE.LCK"), std::string::npos) << line;
+        EXPECT_NE(line.find("Waited " + std::to_string(waitMs / 1000) + " seconds"), std::string::npos) << line;
+    }
 }
 
 }  // namespace

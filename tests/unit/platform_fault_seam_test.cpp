@@ -499,20 +499,23 @@ INSTANTIATE_TEST_SUITE_P(Seam, BusyCalls, ::testing::ValuesIn(kBusyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A hold that outlasts the wait: one call of each kind would cost the whole
-// wait, so one stands for them all.
+// wait, so one stands for them all, with the wait shortened to 3 s (the
+// held-file tests under Wine wait the real one).
 TEST_F(FaultSeam, AHoldPastTheWaitFailsWithTheBusyError) {
+    plat::seam::SetWaitMs(plat::Wait::Busy, 3000);
     const plat::seam::FaultId id = plat::seam::Install(FaultOf({"open"}, 1, Fault::SharingViolation, "A.DAT", true));
     const auto start = std::chrono::steady_clock::now();
     const plat::Handle h = plat::OpenFile(dir / "A.DAT", plat::OpenMode::Read);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    plat::seam::SetWaitMs(plat::Wait::Busy, 0);
     EXPECT_EQ(h, plat::kInvalidHandle);
     EXPECT_EQ(plat::seam::LastErrorCode(), kSharingCode);
-    EXPECT_GE(seconds, plat::kBusyWaitMs / 1000.0 - 0.1);
-    EXPECT_LT(seconds, plat::kBusyWaitMs / 1000.0 + 3.0);
-    // Pauses grow from 50 ms by half each time, to at most a second: about
-    // twenty tries in ten seconds, not hundreds.
-    EXPECT_GE(plat::seam::Uses(id), 10u);
-    EXPECT_LE(plat::seam::Uses(id), 30u);
+    EXPECT_GE(seconds, 3.0 - 0.1);
+    EXPECT_LT(seconds, 3.0 + 3.0);
+    // Pauses grow from 50 ms by half each time, to at most a second: ten
+    // tries in three seconds, not hundreds.
+    EXPECT_GE(plat::seam::Uses(id), 6u);
+    EXPECT_LE(plat::seam::Uses(id), 15u);
     plat::seam::ClearAll();
     const plat::Handle free = Open("A.DAT", plat::OpenMode::Read);
     plat::CloseHandle(free);
