@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 
@@ -43,7 +44,9 @@ const std::string& Dir() {
 }
 
 // Runs one accessor. FileError is how an accessor answers a file it cannot
-// use; any other exception escapes and is a finding.
+// use; any other exception escapes and is a finding (a record number below
+// 1 is the caller's mistake, so none is asked for, as the program asks for
+// none).
 template <class Work>
 void Tolerating(Work&& work) {
     try {
@@ -90,12 +93,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Tolerating([&] { found = modZolt::FindHandle(paths, "SysOp"); });
         const std::int32_t count = modZolt::GetUserCount(paths);
         if (count < 0) std::abort();
-        Tolerating([&] { (void)modZolt::GetUser(paths, found); });
+        if (found >= 1) Tolerating([&] { (void)modZolt::GetUser(paths, found); });
         Tolerating([&] { (void)modZolt::GetUser(paths, count + 1); });
     } else if (file == "DATABASE.CFG") {
         std::int32_t number = 0;
         Tolerating([&] { number = modZolt::FindDatabaseNo(paths, "uploads"); });
-        Tolerating([&] { (void)modZolt::GetDatabaseCfg(paths, number); });
+        if (number >= 1) Tolerating([&] { (void)modZolt::GetDatabaseCfg(paths, number); });
     } else if (file == "UPLOADS.DAT") {
         // Marking rewrites only the mark of a matching entry.
         {
@@ -114,15 +117,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (file == "NET.1") {
         (void)modZolt::GetNetEntry(paths, 1, "systemid");
     } else if (file == "DBSEQ.DAT") {
-        // Only a stored int32 maximum is refused; it must stay as it was.
+        // Only a stored int32 maximum is refused; the file must stay as it
+        // was after that or any failure of the system.
+        const auto unchanged = [&] {
+            std::ifstream in(Dir() + "/DBSEQ.DAT", std::ios::binary);
+            const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (after != bytes) std::abort();
+        };
         try {
             const std::int32_t next = modZolt::TakeNextSeqNum(
                 modZolt::OpenHostFile(modZolt::SeqNumPath(paths), plat::OpenMode::ReadWrite));
             if (next > 3999999) std::abort();
+        } catch (const std::overflow_error&) {
+            unchanged();
         } catch (const FileError&) {
-            std::ifstream in(Dir() + "/DBSEQ.DAT", std::ios::binary);
-            const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (after != bytes) std::abort();
+            unchanged();
         }
     } else if (file == "STATKOBB.DAT") {
         Tolerating([&] {
