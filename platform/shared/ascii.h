@@ -1,6 +1,6 @@
-// ASCII case, the one case rule that holds in every code page: the name
-// rules of both backends, the POSIX backend's case conversion and the fault
-// seam's path filter use it; nothing else in a byte changes case.
+// ASCII letter case, the one case rule that holds in every code page, for
+// the name rules of both backends, the POSIX backend's case conversion and
+// the fault seam's path filter: only the letters A-Z and a-z change.
 #pragma once
 
 #include <string>
