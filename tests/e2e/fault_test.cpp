@@ -821,7 +821,11 @@ TEST_P(EveryFailurePoint, LeavesOnlyWholeStepsInTheirOrder) {
         WriteTree(tree, kOlderCopyInPlace);
         const Before before = TakeBefore(tree);
         const std::string faults = std::string(sweep.calls) + ":" + std::to_string(n) + ":io-error";
-        const e2e::RunResult r = e2e::Run(tree.Path(), arguments, {{"TRINDLE_FAULTS", faults}}, e2e::Program::Probe);
+        // A failed close may leave the run's own lock file open, locked, so
+        // that its next turn waits out the whole run-lock wait: shortened.
+        const e2e::RunResult r = e2e::Run(tree.Path(), arguments,
+                                          {{"TRINDLE_FAULTS", faults}, {"TRINDLE_WAITS", "busy=2000;lock=2000"}},
+                                          e2e::Program::Probe);
         if (r.err.find("fault: ") == std::string::npos) {
             SCOPED_TRACE("no fault met at use " + std::to_string(n));
             const Case whole{"Whole", "", nullptr, kSuccess, "", sweep.moving ? Moved(Whole()) : Whole()};
