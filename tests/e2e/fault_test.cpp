@@ -819,7 +819,11 @@ TEST_P(EveryFailurePoint, LeavesOnlyWholeStepsInTheirOrder) {
         const Before before = TakeBefore(tree);
         std::string faults = std::string(sweep.calls) + ":" + std::to_string(n) + ":io-error";
         if (*sweep.with) faults += std::string(";") + sweep.with;
-        const e2e::RunResult r = e2e::Run(tree.Path(), arguments, {{"TRINDLE_FAULTS", faults}}, e2e::Program::Probe);
+        // A failed close may leave the run's own lock file open, locked, so
+        // that its next turn waits out the whole run-lock wait: shortened.
+        const e2e::RunResult r = e2e::Run(tree.Path(), arguments,
+                                          {{"TRINDLE_FAULTS", faults}, {"TRINDLE_WAITS", "busy=2000;lock=2000"}},
+                                          e2e::Program::Probe);
         if (r.err.find(": io-error\n") == std::string::npos) {
             SCOPED_TRACE("no fault met at use " + std::to_string(n));
             if (*sweep.with) {
