@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -22,18 +21,20 @@
 #include "BbsTree.h"
 #include "Harness.h"
 #include "OtherPrograms.h"
+#include "Snapshot.h"
 #include "TableCases.h"
-#include "common/Program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using bbs::Bytes;
 using Clock = std::chrono::steady_clock;
-using Files = std::map<std::string, Bytes>;
+using e2e::Comparable;
+using e2e::Differences;
+using e2e::Files;
 using testfiles::PutInt32;
 
-constexpr std::size_t kEntry = 582;
+constexpr std::size_t kEntry = e2e::kEntrySize;
 // How long a brief hold lasts once the run is seen waiting for the file.
 constexpr int kBriefMs = 1000;
 // Holds that end when the test lets go: past the ten seconds every open,
@@ -58,66 +59,6 @@ void WriteFixture(const bbs::Tree& tree) {
     testfiles::WriteFile(tree.Path("DATA\\SPOOL.NET"), bbs::Join({queued, bbs::Pattern(100, 0x33)}));
     testfiles::WriteFile(tree.Path("FILES\\NEWFILE.ZIP"), std::string("the older copy"));
     testfiles::WriteFile(tree.Path("DATA\\TRINDLE.LCK"), std::string());
-}
-
-void Replace(Bytes& bytes, const std::string& from, const std::string& to) {
-    for (std::size_t at = 0;;) {
-        const auto found = std::search(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), from.begin(),
-                                       from.end());
-        if (found == bytes.end()) return;
-        at = static_cast<std::size_t>(found - bytes.begin());
-        bytes.erase(found, found + static_cast<std::ptrdiff_t>(from.size()));
-        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), to.begin(), to.end());
-        at += to.size();
-    }
-}
-
-// Blanks the clock fields of an entry, UploadUnixTime and UploadDate, which
-// differ from run to run.
-void MaskClock(Bytes& bytes, std::size_t entryAt) {
-    std::fill(bytes.begin() + entryAt + 252, bytes.begin() + entryAt + 256, '#');
-    std::fill(bytes.begin() + entryAt + 334, bytes.begin() + entryAt + 374, '#');
-}
-
-// A tree's files as two trees can be compared: without the error log
-// (compared on its own), the clock fields masked, the tree's own directory
-// named alike.
-Files Comparable(const bbs::Tree& tree) {
-    Files files = bbs::Snapshot(tree.Path());
-    files.erase("Z32ERROR.LOG");
-    if (Bytes& records = files["FDB/UPLOADS.DAT"]; records.size() >= kEntry)
-        for (std::size_t at = 0; at + kEntry <= records.size(); at += kEntry) MaskClock(records, at);
-    Bytes& queue = files["DATA/SPOOL.NET"];
-    for (std::size_t at = 0; at + kEntry <= queue.size(); at += kEntry + testfiles::GetInt32(queue, at + 482))
-        MaskClock(queue, at);
-    std::string upper = tree.Host();
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
-    for (auto& [name, bytes] : files) {
-        Replace(bytes, tree.Host(), "<root>");
-        Replace(bytes, upper, "<root>");
-    }
-    return files;
-}
-
-// What differs between two trees' files, one line per file: empty when
-// nothing does. Shorter to read than two whole trees.
-std::string Differences(const Files& got, const Files& want) {
-    std::string text;
-    for (const auto& [name, bytes] : got) {
-        const auto other = want.find(name);
-        if (other == want.end()) {
-            text += name + ": not expected\n";
-        } else if (bytes != other->second) {
-            const Bytes& w = other->second;
-            std::size_t at = 0;
-            while (at < bytes.size() && at < w.size() && bytes[at] == w[at]) ++at;
-            text += name + ": " + std::to_string(bytes.size()) + " bytes, expected " + std::to_string(w.size()) +
-                    "; first difference at byte " + std::to_string(at) + "\n";
-        }
-    }
-    for (const auto& [name, bytes] : want)
-        if (!got.count(name)) text += name + ": missing\n";
-    return text;
 }
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -380,7 +321,7 @@ TEST_P(HeldPastTheWait, TakesTheFailuresPathAndChangesNothingElse) {
         return;
     }
     ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
-    EXPECT_EQ(log[0].rfind("Trindle v" + ProgramVersion + "  " + c.logged + " - ", 0), 0u) << log[0];
+    EXPECT_EQ(log[0].rfind(e2e::LogHead(c.logged), 0), 0u) << log[0];
     std::string file = c.file;
     file = file.substr(file.rfind('\\') + 1);
     EXPECT_NE(log[0].find(file), std::string::npos) << log[0];

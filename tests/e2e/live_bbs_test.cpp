@@ -521,7 +521,9 @@ const Hazard kHazards[] = {
          EXPECT_GT(o.peakKilobytes, 0);
          // AddressSanitizer keeps freed memory in quarantine and adds its
          // shadow: resident size then says nothing about the program's own.
-         if (!kSanitized) EXPECT_LT(o.peakKilobytes, 64 * 1024) << "peak resident size in KiB";
+         if (!kSanitized) {
+             EXPECT_LT(o.peakKilobytes, 64 * 1024) << "peak resident size in KiB";
+         }
      },
      Tool::Trindle, 120},
 

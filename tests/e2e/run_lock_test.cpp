@@ -21,6 +21,7 @@
 #include "BbsTree.h"
 #include "Harness.h"
 #include "OtherPrograms.h"
+#include "Snapshot.h"
 #include "TableCases.h"
 
 namespace {
@@ -175,7 +176,7 @@ TEST_P(RunLockHeldElsewhere, TheRunWaitsForIt) {
     EXPECT_TRUE(stillRunning) << "the run ended while the lock was held elsewhere";
     EXPECT_EQ(recordsWhileHeld, 0u) << "the run stored its entry while the lock was held elsewhere";
     EXPECT_EQ(r.out, e2e::BannerText() + kUploaded) << r.err;
-    EXPECT_EQ(testfiles::ReadFile(tree.Path("FDB\\UPLOADS.DAT")).size(), 582u);
+    EXPECT_EQ(testfiles::ReadFile(tree.Path("FDB\\UPLOADS.DAT")).size(), e2e::kEntrySize);
     EXPECT_TRUE(bbs::LogLines(tree.Path()).empty());
     // Never deleted: its existence means nothing.
     EXPECT_TRUE(testfiles::Exists(lockFile));
@@ -203,7 +204,7 @@ TEST(RunLockHeldTooLong, EveryRunEndsOnTheErrorPathAndChangesNothing) {
     // before the lock, and the lock file, so that the snapshot shows what
     // the held runs change.
     ASSERT_EQ(e2e::Run(tree.Path(), "/FILE=IN\\NEWFILE.ZIP /DB=NEWFILES").out, e2e::BannerText() + kUploaded);
-    const auto before = bbs::Snapshot(tree.Path());
+    const e2e::Files before = e2e::Snapshot(tree.Path());
 
     Holder holder{wine ? Side::SecondPrefix : Side::Native, {}, {}, {}, {}};
     Take(holder, tree.Path("DATA\\TRINDLE.LCK"));
@@ -223,10 +224,8 @@ TEST(RunLockHeldTooLong, EveryRunEndsOnTheErrorPathAndChangesNothing) {
     EXPECT_EQ(holder.failure, "");
     EXPECT_GE(seconds, waitMs / 1000.0);
     for (const e2e::RunResult& r : results) EXPECT_EQ(r.out, e2e::BannerText() + e2e::kFailed) << r.err;
-    auto after = bbs::Snapshot(tree.Path());
+    EXPECT_EQ(e2e::Differences(e2e::Without(e2e::Snapshot(tree.Path()), {"Z32ERROR.LOG"}), before), "");
     const std::vector<std::string> log = bbs::LogLines(tree.Path());
-    after.erase("Z32ERROR.LOG");
-    EXPECT_EQ(after, before);
     // Each line says the run gave up after its whole wait, by its own clock.
     ASSERT_EQ(log.size(), runs.size());
     for (const std::string& line : log) {

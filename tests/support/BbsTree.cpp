@@ -58,16 +58,6 @@ std::vector<std::string> LogLines(const fs::path& dir) {
     return lines;
 }
 
-std::map<std::string, Bytes> Snapshot(const fs::path& dir) {
-    std::map<std::string, Bytes> files;
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-        const std::string name = fs::relative(entry.path(), dir).generic_string();
-        if (entry.is_directory()) files[name] = Bytes{'<', 'd', 'i', 'r', '>'};
-        else files[name] = testfiles::ReadFile(entry.path());
-    }
-    return files;
-}
-
 Bytes RecordAt(const fs::path& file, std::size_t length, std::size_t n) {
     const Bytes all = testfiles::ReadFile(file);
     return testfiles::Slice(all, (n - 1) * length, length);

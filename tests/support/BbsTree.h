@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -36,10 +35,6 @@ void WriteDatabases(const Tree& tree, const std::vector<Database>& databases);
 // The error log lines of a directory, each without its time stamp (the 24
 // characters "Ddd yyyy-mm-dd hh:nn:ss ") and without its CR LF.
 std::vector<std::string> LogLines(const std::filesystem::path& dir);
-
-// Every file below a directory (relative name to bytes; a directory maps to
-// "<dir>"), to show that a run changed nothing it should not.
-std::map<std::string, Bytes> Snapshot(const std::filesystem::path& dir);
 
 // Record n (from 1) of a record file.
 Bytes RecordAt(const std::filesystem::path& file, std::size_t length, std::size_t n);
