@@ -8,7 +8,7 @@
 
 #include "common/Failure.h"
 #include "common/Program.h"
-#include "host_Fixture.h"
+#include "../host/Fixture.h"
 
 namespace {
 

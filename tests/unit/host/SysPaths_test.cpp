@@ -11,7 +11,7 @@
 #endif
 
 #include "host/SysPaths.h"
-#include "host_Fixture.h"
+#include "Fixture.h"
 
 namespace {
 

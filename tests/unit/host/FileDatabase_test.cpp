@@ -5,7 +5,7 @@
 #include "host/FileDatabase.h"
 #include "host/HostPaths.h"
 #include "host/RecordFile.h"
-#include "host_Fixture.h"
+#include "Fixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "host/HostPaths.h"
 #include "host/RecordFile.h"
 #include "platform/fault_seam.h"
-#include "host_Fixture.h"
+#include "Fixture.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "TestFiles.h"
 #include "ZipBytes.h"
 #include "archive/Diz.h"
-#include "archive_Fixtures.h"
+#include "Fixtures.h"
 #include "platform/platform.h"
 
 using archive::DizStatus;

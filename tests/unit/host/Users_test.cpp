@@ -5,7 +5,7 @@
 
 #include "host/Databases.h"
 #include "host/Users.h"
-#include "host_Fixture.h"
+#include "Fixture.h"
 
 namespace {
 

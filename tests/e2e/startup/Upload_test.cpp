@@ -1,7 +1,7 @@
 // The upload as the BBS sees it afterwards: the new entry byte by byte, the
 // description and queue files, the counters, the copy, the marking of older
 // entries. What each failing step leaves behind is the fault table's
-// (fault_test.cpp).
+// (conditions/faults_test.cpp).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -35,6 +35,18 @@ const char kSourceText[] = "PK\x03\x04 new file contents\n";
 const Bytes kSource(std::begin(kSourceText), std::end(kSourceText));
 
 using e2e::EntryAt;
+
+// One complete upload into the default tree: the quickest sign of life.
+TEST(UploadSmoke, DefaultTreeAcceptsAnUpload) {
+    bbs::Tree tree;
+    bbs::WriteDefaultTree(tree);
+    const e2e::RunResult r = e2e::Run(tree.Path(), "/FILE=IN\\NEWFILE.ZIP /DB=uploads /DESC=First upload");
+    EXPECT_EQ(r.out, e2e::BannerText() + e2e::kUploaded);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(testfiles::Exists(tree.Path("FILES\\NEWFILE.ZIP")));
+    EXPECT_EQ(testfiles::ReadFile(tree.Path("FDB\\UPLOADS.DAT")).size(), e2e::kEntrySize);
+    EXPECT_FALSE(testfiles::Exists(tree.Path("Z32ERROR.LOG"))) << testfiles::ReadText(tree.Path("Z32ERROR.LOG"));
+}
 
 std::size_t EntryCount(const bbs::Tree& tree, const std::string& db) {
     const fs::path file = tree.Path("FDB\\" + db + ".DAT");

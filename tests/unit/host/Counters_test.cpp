@@ -7,7 +7,7 @@
 #include "host/Counters.h"
 #include "host/HostPaths.h"
 #include "host/NetSettings.h"
-#include "host_Fixture.h"
+#include "Fixture.h"
 
 namespace {
 
