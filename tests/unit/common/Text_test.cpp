@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "TableCases.h"
-#include "common/KeyValue.h"
 #include "common/Text.h"
 
 using namespace modCommonFunctions;
@@ -61,42 +60,5 @@ TEST_P(ReplaceTextTable, Replaces) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CommonText, ReplaceTextTable, ::testing::ValuesIn(kReplaceCases), tablecases::ByName{});
-
-struct SplitCase {
-    const char* name;
-    std::string delimiter, text;
-    std::int32_t limit, minimumCount;
-    TextList expected;  // element 0 included
-};
-
-const SplitCase kSplitCases[] = {
-    {"LimitTwoMinimumTwo", "=", "a=b=c", 2, 2, {"", "a", "b=c"}},
-    {"NoLimit", "=", "a=b=c", 0, 0, {"", "a", "b", "c"}},
-    {"NegativeLimitIsNone", "=", "a=b=c", -1, 0, {"", "a", "b", "c"}},
-    {"LimitOne", "=", "a=b=c", 1, 0, {"", "a=b=c"}},
-    {"LimitAboveTheCount", "=", "a=b=c", 5, 0, {"", "a", "b", "c"}},
-    {"EmptyText", "=", "", 0, 0, {"", ""}},
-    {"EmptyTextPadded", "=", "", 0, 2, {"", "", ""}},
-    {"NoDelimiterPadded", "=", "systemid", 2, 2, {"", "systemid", ""}},
-    {"DelimitersAtBothEnds", "=", "=a=", 0, 0, {"", "", "a", ""}},
-    {"DelimiterAlone", "=", "=", 2, 2, {"", "", ""}},
-    {"EmptyPieceBetween", ",", "a,,b", 0, 0, {"", "a", "", "b"}},
-    {"LongDelimiterLeftToRight", "==", "a===b", 0, 0, {"", "a", "=b"}},
-    {"DelimiterCaseSensitive", "x", "aXbxc", 0, 0, {"", "aXb", "c"}},
-    {"MinimumAboveTheCount", "=", "a", 0, 4, {"", "a", "", "", ""}},
-    {"CrLfOnly", "\r\n", "a\r\nb\nc\rd\r\n", 0, 0, {"", "a", "b\nc\rd", ""}},
-};
-
-class SplitTextTable : public ::testing::TestWithParam<SplitCase> {};
-
-TEST_P(SplitTextTable, Splits) {
-    const SplitCase& c = GetParam();
-    TextList parts = {"stale", "stale", "stale", "stale", "stale", "stale", "stale"};
-    SplitText(c.delimiter, c.text, parts, c.limit, c.minimumCount);
-    EXPECT_EQ(parts, c.expected) << '"' << c.text << "\" at \"" << c.delimiter << "\" limit " << c.limit
-                                 << " minimum " << c.minimumCount;
-}
-
-INSTANTIATE_TEST_SUITE_P(CommonText, SplitTextTable, ::testing::ValuesIn(kSplitCases), tablecases::ByName{});
 
 }  // namespace

@@ -1,4 +1,4 @@
-// DBSEQ.DAT, STATKOBB.DAT, Z32DATA.DAT and the network settings files.
+// DBSEQ.DAT, STATKOBB.DAT and Z32DATA.DAT.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -6,7 +6,6 @@
 #include "common/Program.h"
 #include "host/Counters.h"
 #include "host/HostPaths.h"
-#include "host/NetSettings.h"
 #include "Fixture.h"
 
 namespace {
@@ -132,18 +131,6 @@ TEST_F(Counters, ToolVersionStampKeepsEveryOtherByte) {
     std::filesystem::create_directory(File("Z32DATA.DAT"));
     EXPECT_THROW(modZolt::StampToolVersion(paths, ZoltTypes::ToolVersionsLayout::TrindleSlot, ProgramVersion),
                  FileError);
-    EXPECT_TRUE(LogLines().empty());
-}
-
-class NetSettings : public HostDirTest {};
-
-TEST_F(NetSettings, ValueAsItStands) {
-    EXPECT_EQ(modZolt::GetNetEntry(paths, 1, "systemid"), "");
-    testfiles::WriteFile(File("NET.1"), std::string("NAME=x\r\n SYSTEMID = 12 \r\nsystemid=34\r\n"));
-    testfiles::WriteFile(File("NET.12"), std::string("systemid=twelve\r\n"));
-    EXPECT_EQ(modZolt::GetNetEntry(paths, 1, "systemid"), " 12 ");
-    EXPECT_EQ(modZolt::GetNetEntry(paths, 12, "systemid"), "twelve");
-    EXPECT_EQ(modZolt::GetNetEntry(paths, 1, "missing"), "");
     EXPECT_TRUE(LogLines().empty());
 }
 

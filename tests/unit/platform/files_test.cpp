@@ -300,35 +300,6 @@ TEST_P(ListMatchingNamesTable, Answers) {
 INSTANTIATE_TEST_SUITE_P(PlatformFiles, ListMatchingNamesTable, ::testing::ValuesIn(kListingCases),
                          tablecases::ByName{});
 
-// The lock of an open file: one open holds it, a second open of the same
-// file (here, in the same process) is refused it at once, and closing the
-// holder frees it. A lock of another file is another lock.
-TEST(PlatformFiles, TryLockExclusiveHoldsAgainstEveryOtherOpen) {
-    testfiles::TempDir dir;
-    testfiles::WriteFile(dir.path() / "COPY.TMP", "copy");
-    testfiles::WriteFile(dir.path() / "OTHER.TMP", "other");
-    const plat::Handle holder = plat::OpenFile(dir / "COPY.TMP", plat::OpenMode::ReadWrite);
-    const plat::Handle second = plat::OpenFile(dir / "COPY.TMP", plat::OpenMode::ReadWrite);
-    const plat::Handle other = plat::OpenFile(dir / "OTHER.TMP", plat::OpenMode::ReadWrite);
-    ASSERT_NE(holder, plat::kInvalidHandle);
-    ASSERT_NE(second, plat::kInvalidHandle);
-    ASSERT_NE(other, plat::kInvalidHandle);
-
-    EXPECT_TRUE(plat::TryLockExclusive(holder));
-    EXPECT_FALSE(plat::TryLockExclusive(second));
-    EXPECT_TRUE(plat::LockIsHeldElsewhere()) << plat::LastErrorText();
-    EXPECT_TRUE(plat::TryLockExclusive(other));
-
-    plat::CloseHandle(holder);
-    EXPECT_TRUE(plat::TryLockExclusive(second)) << plat::LastErrorText();
-    const plat::Handle third = plat::OpenFile(dir / "copy.tmp", plat::OpenMode::Read);
-    ASSERT_NE(third, plat::kInvalidHandle);
-    EXPECT_FALSE(plat::TryLockExclusive(third)) << "the same file by another name";
-    plat::CloseHandle(third);
-    plat::CloseHandle(second);
-    plat::CloseHandle(other);
-}
-
 // Only a regular file on a disk opens, for reading or for writing: nothing
 // ever waits on a device or reads one without end.
 TEST(PlatformFiles, OpenFileRefusesWhatIsNoFile) {
@@ -409,6 +380,21 @@ TEST(PlatformFiles, PathWithNulNamesNothing) {
     EXPECT_FALSE(plat::CopyWholeFile(dir / "USERFILE.DAT", cut));
     EXPECT_FALSE(plat::RemoveFile(cut));
     EXPECT_EQ(testfiles::ReadText(dir.path() / "USERFILE.DAT"), "data");
+}
+
+// A read-only file loses the attribute, so that it can be replaced.
+TEST(PlatformNames, ClearReadOnly) {
+    testfiles::TempDir dir;
+    const fs::path file = dir.path() / "LOCKED.ZIP";
+    testfiles::WriteFile(file, "x");
+    fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    EXPECT_TRUE(plat::ClearReadOnly(file.string()));
+    std::uint32_t attributes = 0;
+    ASSERT_TRUE(plat::PathAttributes(file.string(), attributes));
+    EXPECT_EQ(attributes & plat::kAttrReadOnly, 0u);
+    EXPECT_TRUE(plat::ClearReadOnly(file.string())) << "nothing to take is no failure";
+    EXPECT_FALSE(plat::ClearReadOnly((dir.path() / "MISSING.ZIP").string()));
 }
 
 }  // namespace

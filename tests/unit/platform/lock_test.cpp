@@ -136,4 +136,33 @@ TEST_P(HolderThatEnds, LeavesTheLockToAWaiter) {
 
 INSTANTIATE_TEST_SUITE_P(RunLock, HolderThatEnds, ::testing::ValuesIn(kHolderEndCases), tablecases::ByName{});
 
+// The lock of an open file: one open holds it, a second open of the same
+// file (here, in the same process) is refused it at once, and closing the
+// holder frees it. A lock of another file is another lock.
+TEST(PlatformFiles, TryLockExclusiveHoldsAgainstEveryOtherOpen) {
+    testfiles::TempDir dir;
+    testfiles::WriteFile(dir.path() / "COPY.TMP", "copy");
+    testfiles::WriteFile(dir.path() / "OTHER.TMP", "other");
+    const plat::Handle holder = plat::OpenFile(dir / "COPY.TMP", plat::OpenMode::ReadWrite);
+    const plat::Handle second = plat::OpenFile(dir / "COPY.TMP", plat::OpenMode::ReadWrite);
+    const plat::Handle other = plat::OpenFile(dir / "OTHER.TMP", plat::OpenMode::ReadWrite);
+    ASSERT_NE(holder, plat::kInvalidHandle);
+    ASSERT_NE(second, plat::kInvalidHandle);
+    ASSERT_NE(other, plat::kInvalidHandle);
+
+    EXPECT_TRUE(plat::TryLockExclusive(holder));
+    EXPECT_FALSE(plat::TryLockExclusive(second));
+    EXPECT_TRUE(plat::LockIsHeldElsewhere()) << plat::LastErrorText();
+    EXPECT_TRUE(plat::TryLockExclusive(other));
+
+    plat::CloseHandle(holder);
+    EXPECT_TRUE(plat::TryLockExclusive(second)) << plat::LastErrorText();
+    const plat::Handle third = plat::OpenFile(dir / "copy.tmp", plat::OpenMode::Read);
+    ASSERT_NE(third, plat::kInvalidHandle);
+    EXPECT_FALSE(plat::TryLockExclusive(third)) << "the same file by another name";
+    plat::CloseHandle(third);
+    plat::CloseHandle(second);
+    plat::CloseHandle(other);
+}
+
 }  // namespace

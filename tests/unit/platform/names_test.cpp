@@ -15,7 +15,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace cf = modCommonFunctions;
 
 // Katakana "so" in code page 932: its second byte is "\".
@@ -174,21 +173,6 @@ TEST(PlatformNames, ExistingLongNameStaysItself) {
     EXPECT_EQ(plat::ResolvedName(directory, "LongFileName.txt"), "LongFileName.txt");
     EXPECT_EQ(plat::ResolvedName(directory, "MISSING.TXT"), "MISSING.TXT");
     EXPECT_EQ(cf::StoredFileName(directory + "LongFileName.txt"), "LONGFILENAME.TXT");
-}
-
-// A read-only file loses the attribute, so that it can be replaced.
-TEST(PlatformNames, ClearReadOnly) {
-    testfiles::TempDir dir;
-    const fs::path file = dir.path() / "LOCKED.ZIP";
-    testfiles::WriteFile(file, "x");
-    fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
-    EXPECT_TRUE(plat::ClearReadOnly(file.string()));
-    std::uint32_t attributes = 0;
-    ASSERT_TRUE(plat::PathAttributes(file.string(), attributes));
-    EXPECT_EQ(attributes & plat::kAttrReadOnly, 0u);
-    EXPECT_TRUE(plat::ClearReadOnly(file.string())) << "nothing to take is no failure";
-    EXPECT_FALSE(plat::ClearReadOnly((dir.path() / "MISSING.ZIP").string()));
 }
 
 }  // namespace
