@@ -80,6 +80,21 @@ std::string BannerText();
 std::string HelpText();
 
 // The last line of a run, as printed.
+// Whether these tests, and so the programs beside them, are built with
+// AddressSanitizer: memory figures mean nothing there, and a real-time wait
+// already waited in the plain build is not waited again.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 inline const std::string kUploaded = "File successfully uploaded.\r\n";
 inline const std::string kFailed = "An error has occurred.\r\n";
 // Every run of trindle ends by printing one of these last (some after a

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -808,36 +809,64 @@ class EveryFailurePoint : public ::testing::TestWithParam<Sweep> {};
 // The upload over an older copy with its Nth use of the class failing, for
 // N = 1, 2, ... until a run no longer meets the fault; that run must be a
 // whole upload.
+// Failure points are tried a few at a time, each run in a tree of its own:
+// most of a run's time, under Wine, is the program's start, which a second
+// core spends as well as the first.
+constexpr int kPointsAtOnce = 2;
+
 TEST_P(EveryFailurePoint, LeavesOnlyWholeStepsInTheirOrder) {
     const Sweep& sweep = GetParam();
     const char* arguments = sweep.moving ? kMoving : kArguments;
     int failurePoints = 0;
-    for (int n = 1;; ++n) {
-        ASSERT_LT(n, 400) << "the run never got past its faults";
-        bbs::Tree tree;
-        WriteTree(tree, kOlderCopyInPlace);
-        const Before before = TakeBefore(tree);
-        std::string faults = std::string(sweep.calls) + ":" + std::to_string(n) + ":io-error";
-        if (*sweep.with) faults += std::string(";") + sweep.with;
-        // A failed close may leave the run's own lock file open, locked, so
-        // that its next turn waits out the whole run-lock wait: shortened.
-        const e2e::RunResult r = e2e::Run(tree.Path(), arguments,
-                                          {{"TRINDLE_FAULTS", faults}, {"TRINDLE_WAITS", "busy=2000;lock=2000"}},
-                                          e2e::Program::Probe);
-        if (r.err.find(": io-error\n") == std::string::npos) {
-            SCOPED_TRACE("no fault met at use " + std::to_string(n));
-            if (*sweep.with) {
-                CheckAnyFailurePoint(tree, before, r, sweep.moving);
+    bool swept = false;
+    for (int first = 1; !swept; first += kPointsAtOnce) {
+        ASSERT_LT(first, 400) << "the run never got past its faults";
+        struct Point {
+            bbs::Tree tree;
+            Before before;
+            std::string faults;
+            std::future<e2e::RunResult> run;
+        };
+        std::vector<Point> points(kPointsAtOnce);
+        for (int i = 0; i < kPointsAtOnce; ++i) {
+            Point& p = points[static_cast<std::size_t>(i)];
+            WriteTree(p.tree, kOlderCopyInPlace);
+            p.before = TakeBefore(p.tree);
+            p.faults = std::string(sweep.calls) + ":" + std::to_string(first + i) + ":io-error";
+            if (*sweep.with) p.faults += std::string(";") + sweep.with;
+        }
+        for (Point& p : points) {
+            // A failed close may leave the run's own lock file open, locked,
+            // so that its next turn waits out the whole run-lock wait:
+            // shortened.
+            p.run = std::async(std::launch::async, [&p, arguments] {
+                return e2e::Run(p.tree.Path(), arguments,
+                                {{"TRINDLE_FAULTS", p.faults}, {"TRINDLE_WAITS", "busy=2000;lock=2000"}},
+                                e2e::Program::Probe);
+            });
+        }
+        for (int i = 0; i < kPointsAtOnce; ++i) {
+            Point& p = points[static_cast<std::size_t>(i)];
+            const e2e::RunResult r = p.run.get();
+            if (r.err.find(": io-error\n") == std::string::npos) {
+                // Past the last failure point: the runs after this one meet
+                // none either.
+                SCOPED_TRACE("no fault met at use " + std::to_string(first + i));
+                for (int j = i + 1; j < kPointsAtOnce; ++j) points[static_cast<std::size_t>(j)].run.wait();
+                if (*sweep.with) {
+                    CheckAnyFailurePoint(p.tree, p.before, r, sweep.moving);
+                } else {
+                    const Case whole{"Whole", "", nullptr, kSuccess, "", sweep.moving ? Moved(Whole()) : Whole()};
+                    CheckEndingAndLog(whole, r.out, LogLines(p.tree));
+                    CheckLeftBehind(p.tree, p.before, whole.left);
+                }
+                swept = true;
                 break;
             }
-            const Case whole{"Whole", "", nullptr, kSuccess, "", sweep.moving ? Moved(Whole()) : Whole()};
-            CheckEndingAndLog(whole, r.out, LogLines(tree));
-            CheckLeftBehind(tree, before, whole.left);
-            break;
+            SCOPED_TRACE(p.faults + ", " + r.err);
+            CheckAnyFailurePoint(p.tree, p.before, r, sweep.moving);
+            ++failurePoints;
         }
-        SCOPED_TRACE(faults + ", " + r.err);
-        CheckAnyFailurePoint(tree, before, r, sweep.moving);
-        ++failurePoints;
     }
     // A sweep that met no failure point tested nothing: a class this build
     // has no row for, or one that the run never reaches.

@@ -34,17 +34,6 @@
 #include "TableCases.h"
 #include "TestFiles.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 namespace {
 
@@ -521,7 +510,7 @@ const Hazard kHazards[] = {
          EXPECT_GT(o.peakKilobytes, 0);
          // AddressSanitizer keeps freed memory in quarantine and adds its
          // shadow: resident size then says nothing about the program's own.
-         if (!kSanitized) {
+         if (!e2e::kSanitized) {
              EXPECT_LT(o.peakKilobytes, 64 * 1024) << "peak resident size in KiB";
          }
      },

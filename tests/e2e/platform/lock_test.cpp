@@ -184,7 +184,7 @@ TEST_P(RunLockHeldElsewhere, TheRunWaitsForIt) {
 
 INSTANTIATE_TEST_SUITE_P(Across, RunLockHeldElsewhere, ::testing::ValuesIn(kExclusionCases), tablecases::ByName{});
 
-// The wait of trindle_probe under Wine (TRINDLE_WAITS).
+// The wait of trindle_probe under Wine and in the sanitizer build (TRINDLE_WAITS).
 constexpr int kShortLockWaitMs = 3000;
 
 // Held past the wait a run gives the lock: the runs of both builds, started
@@ -209,12 +209,16 @@ TEST(RunLockHeldTooLong, EveryRunEndsOnTheErrorPathAndChangesNothing) {
     Holder holder{wine ? Side::SecondPrefix : Side::Native, {}, {}, {}, {}};
     Take(holder, tree.Path("DATA\\TRINDLE.LCK"));
     ASSERT_EQ(holder.failure, "");
-    const int waitMs = wine ? kShortLockWaitMs : 60000;
+    // The one real-time case of the run-lock wait is the plain native
+    // build's; the sanitizer build's tests wait short like Wine's.
+    const bool realTime = !wine && !e2e::kSanitized;
+    const int waitMs = realTime ? 60000 : kShortLockWaitMs;
+    const std::map<std::string, std::string> shortWait{{"TRINDLE_WAITS", "lock=" + std::to_string(waitMs)}};
     std::vector<e2e::Launch> runs = {{kArguments, e2e::Program::NativeTrindle, {}}};
-    if (wine) {
-        const std::map<std::string, std::string> shortWait{{"TRINDLE_WAITS", "lock=" + std::to_string(waitMs)}};
+    if (wine)
         runs = {{kArguments, e2e::Program::NativeProbe, shortWait}, {kArguments, e2e::Program::Probe, shortWait}};
-    }
+    else if (!realTime)
+        runs = {{kArguments, e2e::Program::Probe, shortWait}};
     const Clock::time_point start = Clock::now();
     const std::vector<e2e::RunResult> results = e2e::RunAllAtOnce(tree.Path(), runs);
     const double seconds = Seconds(Clock::now() - start);
