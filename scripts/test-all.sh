@@ -7,6 +7,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 
 "$top/scripts/setup.sh"
 "$top/scripts/build.sh"
+echo "-- setup and build: $SECONDS s"
 
 # One Wine server for the whole run; every Wine start then costs far less.
 . "$top/scripts/wine-env"
@@ -20,11 +21,18 @@ trap '"$TRINDLE_WINESERVER" -k >/dev/null 2>&1 || true' EXIT
 # both cores busy. TRINDLE_TEST_JOBS overrides.
 jobs=${TRINDLE_TEST_JOBS:-$(( $(nproc 2>/dev/null || echo 2) * 2 ))}
 status=0
+# Each part's wall time, so that where the time goes can be read off the run.
+took() { echo "-- $1: $((SECONDS - started)) s"; started=$SECONDS; }
+started=$SECONDS
 (cd "$top/build/windows" && ctest --output-on-failure -j"$jobs") || status=1
+took "Windows build's tests"
 (cd "$top/build/linux" && ctest --output-on-failure -j"$jobs") || status=1
+took "Linux build's tests, end-to-end of both builds"
 for check in "$top"/scripts/checks/*.sh; do
   [ -e "$check" ] || continue
   echo "== $(basename "$check")"
   bash "$check" || status=1
+  took "$(basename "$check")"
 done
+echo "-- in all: $SECONDS s"
 exit $status
