@@ -2,6 +2,8 @@
 # The native unit and end-to-end tests once more, built with AddressSanitizer
 # and UndefinedBehaviorSanitizer: a memory fault or undefined behaviour that
 # happens to give the right output elsewhere fails here. Any cwd.
+# With --prepare, only builds (the test command does that while other tests
+# run).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${TRINDLE_ASAN_BUILD:-$top/build/asan}
@@ -11,6 +13,7 @@ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DTRINDLE_SANITIZE=ON >/dev
 # Only what the tests run: the programs and the two test programs, not the
 # benchmarks or the sample-BBS tool.
 cmake --build "$build" -j"$jobs" --target trindle trindle_probe trindle-list trindle_unit_tests trindle_e2e_tests
+[ "${1:-}" != --prepare ] || exit 0
 # A finding ends the process with an error and its report on standard error,
 # which the tests see as a wrong output or status.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}

@@ -6,7 +6,7 @@
 # default: a smoke run in the test command; a long run by hand, say
 # TRINDLE_FUZZ_SECONDS=600). A crash, a leak or a broken invariant fails the
 # check; the input that did it is left in the build directory for a unit
-# test. Any cwd.
+# test. The targets run side by side. With --prepare, only builds. Any cwd.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${TRINDLE_FUZZ_BUILD:-$top/build/fuzz}
@@ -15,17 +15,24 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 CC=clang CXX=clang++ cmake -S "$top/fuzz" -B "$build" >/dev/null
 cmake --build "$build" -j"$jobs"
+[ "${1:-}" != --prepare ] || exit 0
 
-status=0
-for target in cmdarg keyvalue hostfiles zip; do
+targets=(cmdarg keyvalue hostfiles zip)
+mkdir -p "$build/crashes"
+for target in "${targets[@]}"; do
   # New inputs go to a scratch corpus; the seeds in the repository stay as
   # they are.
   work="$build/corpus/$target"
-  mkdir -p "$work" "$build/crashes"
+  mkdir -p "$work"
   echo "fuzz_$target: ${seconds}s"
-  if ! (cd "$build/crashes" && "$build/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
-        -artifact_prefix="$build/crashes/$target-" "$work" "$top/fuzz/corpus/$target" \
-        > "$build/fuzz_$target.log" 2>&1); then
+  (cd "$build/crashes" && "$build/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
+     -artifact_prefix="$build/crashes/$target-" "$work" "$top/fuzz/corpus/$target" \
+     > "$build/fuzz_$target.log" 2>&1; echo $? > "$build/fuzz_$target.status") &
+done
+wait
+status=0
+for target in "${targets[@]}"; do
+  if [ "$(cat "$build/fuzz_$target.status")" != 0 ]; then
     echo "fuzz_$target FAILED; see $build/fuzz_$target.log and $build/crashes/"
     tail -n 40 "$build/fuzz_$target.log"
     status=1

@@ -10,6 +10,8 @@
 # The build directories default to the ones scripts/build.sh makes; set
 # TRINDLE_LINUX_BUILD_DIR / TRINDLE_WINDOWS_BUILD_DIR to check others.
 set -uo pipefail
+# Nothing to build beforehand (--prepare): it uses the two builds.
+[ "${1:-}" != --prepare ] || exit 0
 top=$(cd "$(dirname "$0")/../.." && pwd)
 linux=${TRINDLE_LINUX_BUILD_DIR:-$top/build/linux}
 windows=${TRINDLE_WINDOWS_BUILD_DIR:-$top/build/windows}

@@ -3,5 +3,7 @@
 # and every upload in it must succeed. Its timings are printed, not judged:
 # they mean something only on a quiet machine (bench/run.sh, by hand).
 set -euo pipefail
+# Nothing to build beforehand (--prepare): it uses the two builds.
+[ "${1:-}" != --prepare ] || exit 0
 top=$(cd "$(dirname "$0")/../.." && pwd)
 "$top/bench/run.sh" --smoke
