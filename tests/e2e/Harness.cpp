@@ -45,6 +45,17 @@ std::string NativeArguments(const std::string& arguments) {
     return quoted;
 }
 
+// Wine joins a program's words into its command line with one space each,
+// quoting only a word that holds a blank or a quote or is empty: a command
+// line of plain words, one space apart, reaches the program as written
+// when started without cmd. Whatever cmd would read otherwise (% ^ & | < >)
+// still goes through it, as a batch file hands it over.
+bool WineKeepsAsWritten(const std::string& arguments) {
+    if (arguments.empty() || arguments.front() == ' ' || arguments.back() == ' ') return false;
+    if (arguments.find("  ") != std::string::npos) return false;
+    return arguments.find_first_of("\t\"%^&|<>") == std::string::npos;
+}
+
 // The environment a run was given, as a failure names it.
 std::string Described(const std::map<std::string, std::string>& environment) {
     std::string text;
@@ -78,7 +89,7 @@ void CheckEnded(const RunResult& r, Program program) {
     if (program == Program::Lister || EndedByItself(r.out)) return;
     ADD_FAILURE() << "the program ended without one of its endings (none of its last lines printed): ended "
                      "from outside, or crashed\n  started " << r.started << "\n  exit status " << r.status
-                  << (RunsUnderWine(program) ? " (through cmd /c: says nothing)" : "") << "\n  printed \""
+                  << (r.started.find("cmd /c") != std::string::npos ? " (through cmd /c: says nothing)" : "") << "\n  printed \""
                   << Visible(r.out) << "\"\n  error output \"" << Visible(r.err) << "\"";
 }
 
@@ -120,7 +131,12 @@ std::string RunCommand(const fs::path& cwd, const std::string& arguments,
     for (const auto& [variable, value] : environment) env += " " + ShellQuote(variable + "=" + value);
 
     std::string command = "cd " + ShellQuote(cwd.string()) + " && " + env;
-    if (RunsUnderWine(program)) {
+    if (RunsUnderWine(program) && WineKeepsAsWritten(arguments)) {
+        // One Wine process, not two: cmd costs as much again as the program.
+        command += " " + ShellQuote(Env("TRINDLE_WINE_RUN")) + " " + ShellQuote(WindowsPath(exe)) +
+                   NativeArguments(arguments);
+        started = "under Wine, directly: " + WindowsPath(exe) + " " + arguments;
+    } else if (RunsUnderWine(program)) {
         // Wine would quote an argument holding a space; a one-line batch
         // file hands over the command line exactly as written.
         std::string line = "@\"" + WindowsPath(exe) + "\" ";
