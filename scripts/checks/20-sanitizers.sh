@@ -9,10 +9,19 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${TRINDLE_ASAN_BUILD:-$top/build/asan}
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DTRINDLE_SANITIZE=ON >/dev/null
-# Only what the tests run: the programs and the two test programs, not the
+# The end-to-end suites drive programs: the plain Linux build's test program
+# (scripts/build.sh) runs the sanitized programs, so the suites are not
+# compiled again here. Without that build, this build compiles its own.
+e2e=$top/build/linux/tests/trindle_e2e_tests
+targets=(trindle trindle_probe trindle-list trindle_unit_tests)
+if [ -x "$e2e" ]; then e2e_option=-DTRINDLE_E2E_TEST_PROGRAM="$e2e"
+else e2e_option=-UTRINDLE_E2E_TEST_PROGRAM; targets+=(trindle_e2e_tests); fi
+# Line tables are all a sanitizer's report needs of the debug information.
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DTRINDLE_SANITIZE=ON \
+  "$e2e_option" >/dev/null
+# Only what the tests run: the programs and the unit tests, not the
 # benchmarks or the sample-BBS tool.
-cmake --build "$build" -j"$jobs" --target trindle trindle_probe trindle-list trindle_unit_tests trindle_e2e_tests
+cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 [ "${1:-}" != --prepare ] || exit 0
 # A finding ends the process with an error and its report on standard error,
 # which the tests see as a wrong output or status.

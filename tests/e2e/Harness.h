@@ -2,6 +2,7 @@
 // a chosen directory, and captures what it printed.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -80,20 +81,14 @@ std::string BannerText();
 std::string HelpText();
 
 // The last line of a run, as printed.
-// Whether these tests, and so the programs beside them, are built with
-// AddressSanitizer: memory figures mean nothing there, and a real-time wait
-// already waited in the plain build is not waited again.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool kSanitized = true;
-#else
-inline constexpr bool kSanitized = false;
-#endif
-#else
-inline constexpr bool kSanitized = false;
-#endif
+// Whether the programs under test are built with AddressSanitizer (the
+// sanitizer check sets TRINDLE_PROGRAMS_SANITIZED): memory figures mean
+// nothing there, and a real-time wait already waited in the plain build is
+// not waited again.
+inline const bool kSanitized = [] {
+    const char* value = std::getenv("TRINDLE_PROGRAMS_SANITIZED");
+    return value && *value && std::string(value) != "0";
+}();
 
 inline const std::string kUploaded = "File successfully uploaded.\r\n";
 inline const std::string kFailed = "An error has occurred.\r\n";
