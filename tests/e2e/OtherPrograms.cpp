@@ -23,7 +23,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string Env(const char* name) {
+std::string EnvOrEmpty(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
 }
@@ -36,7 +36,7 @@ struct WinePrograms {
 
 const WinePrograms& Wine() {
     static const WinePrograms programs = [] {
-        const fs::path env = fs::path(Env("TRINDLE_WINE_RUN")).parent_path() / "wine-env";
+        const fs::path env = fs::path(EnvOrEmpty("TRINDLE_WINE_RUN")).parent_path() / "wine-env";
         const std::string command =
             ". '" + env.string() + "' && printf '%s\\n%s\\n' \"$TRINDLE_WINE\" \"$TRINDLE_WINESERVER\"";
         WinePrograms p;
@@ -62,7 +62,7 @@ std::map<std::string, std::string> WineEnvironment(const std::string& prefix) {
 
 }  // namespace
 
-bool HoldFileKnown() { return !Env("TRINDLE_HOLDFILE").empty(); }
+bool HoldFileKnown() { return !EnvOrEmpty("TRINDLE_HOLDFILE").empty(); }
 
 namespace {
 
@@ -72,7 +72,7 @@ Hold StartHoldOnce(const fs::path& file, int milliseconds, HoldKind kind, const 
     const fs::path out = hold.io->path() / "out";
     // Straight to a file, not through scripts/wine-run, which hands the
     // output over only at the end.
-    hold.pid = StartProgram({Wine().wine, WindowsPath(Env("TRINDLE_HOLDFILE")), WindowsPath(file),
+    hold.pid = StartProgram({Wine().wine, WindowsPath(EnvOrEmpty("TRINDLE_HOLDFILE")), WindowsPath(file),
                       std::to_string(milliseconds), kind == HoldKind::Share ? "share" : "lock",
                       WindowsPath(hold.io->path() / "release")},
                      WineEnvironment(winePrefix), out, hold.io->path() / "err");

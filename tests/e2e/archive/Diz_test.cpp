@@ -100,7 +100,7 @@ struct DizCase {
 
 std::ostream& operator<<(std::ostream& out, const DizCase& c) { return out << c.name; }
 
-const DizCase kCases[] = {
+const DizCase kDizCases[] = {
     // The DIZ found: by both writers, stored and deflated, in any letter case.
     {"zip_stored", Fixture("zip-stored.zip"), "ZIP-STORED.ZIP", "/DIZ", kMain, kMainFirstLine, nullptr},
     {"zip_deflated", Fixture("zip-deflated.zip"), "ZIP-DEFLATED.ZIP", "/DIZ", kMain, kMainFirstLine, nullptr},
@@ -198,7 +198,7 @@ TEST_P(DizUploads, EntryAndDescriptionFile) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Diz, DizUploads, ::testing::ValuesIn(kCases), tablecases::ByName{});
+INSTANTIATE_TEST_SUITE_P(Diz, DizUploads, ::testing::ValuesIn(kDizCases), tablecases::ByName{});
 
 // Without "/DIZ" the upload opens its source once, to copy it; with it,
 // once more before. The second opening of the source fails here (fault

@@ -43,10 +43,10 @@ using testfiles::GetInt16;
 using testfiles::GetInt32;
 using e2e::Files;
 
-constexpr std::size_t kEntry = e2e::kEntrySize;
+using e2e::kEntrySize;
 const std::string kName = "NEWFILE.ZIP";
 const std::string kText = "Fault test" + e2e::kPostedBy;
-const char* const kArguments = "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /DESC=Fault test";
+const char* const kFaultArguments = "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /DESC=Fault test";
 const char* const kMoving = "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /DESC=Fault test /MOVE";
 const char* const kSuccess = "File successfully uploaded.";
 const char* const kFailure = "An error has occurred.";
@@ -115,16 +115,16 @@ Left WithLeftover(Left left, const char* leftover) {
 
 using Arrange = std::function<void(const bbs::Tree&)>;
 
-struct Case {
+struct FaultCase {
     const char* name;
     const char* faults;  // TRINDLE_FAULTS for trindle_probe; "" runs trindle
     Arrange arrange;     // changes to the default tree; nullptr for none
     const char* ending;
     const char* logged;  // "module procedure" of the one log line; "" for none
     Left left;
-    const char* arguments = kArguments;
+    const char* arguments = kFaultArguments;
 };
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 // ---------------------------------------------------------------- trees
 
@@ -182,7 +182,7 @@ void WriteTree(const bbs::Tree& tree, const Arrange& arrange) {
     if (arrange) arrange(tree);
 }
 
-std::string Upper(std::string text) {
+std::string Uppercased(std::string text) {
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return text;
@@ -199,9 +199,9 @@ bool IsOwnFile(const std::string& name) { return name.find(kOwnMark) != std::str
 // The record file with the first `count` unmarked entries of the name
 // marked, as the marking leaves it.
 Bytes WithMarks(Bytes records, int count) {
-    for (std::size_t at = 0; count > 0 && at + kEntry <= records.size(); at += kEntry) {
-        const Bytes entry = testfiles::Slice(records, at, kEntry);
-        if (Upper(TrimSpaces(testfiles::GetText(entry, 382, 12))) != kName || GetInt16(entry, 332) == 1) continue;
+    for (std::size_t at = 0; count > 0 && at + kEntrySize <= records.size(); at += kEntrySize) {
+        const Bytes entry = testfiles::Slice(records, at, kEntrySize);
+        if (Uppercased(TrimSpaces(testfiles::GetText(entry, 382, 12))) != kName || GetInt16(entry, 332) == 1) continue;
         testfiles::PutInt16(records, at + 332, 1);
         --count;
     }
@@ -305,11 +305,11 @@ void CheckLeftBehind(const bbs::Tree& tree, const Before& before, const Left& le
         handled.insert("FDB/UPLOADS.DAT");
         if (!stored) {
             EXPECT_EQ(records, before.Of("FDB/UPLOADS.DAT")) << "older entries changed without a new entry";
-        } else if (records.size() != marked.size() + kEntry) {
-            ADD_FAILURE() << "the record file holds " << records.size() << " bytes, not " << marked.size() + kEntry;
+        } else if (records.size() != marked.size() + kEntrySize) {
+            ADD_FAILURE() << "the record file holds " << records.size() << " bytes, not " << marked.size() + kEntrySize;
         } else {
             EXPECT_EQ(testfiles::Slice(records, 0, marked.size()), marked) << "the older entries' marks";
-            newEntry = testfiles::Slice(records, marked.size(), kEntry);
+            newEntry = testfiles::Slice(records, marked.size(), kEntrySize);
             CheckNewEntry(newEntry, before, left.numbered);
         }
     }
@@ -347,7 +347,7 @@ std::vector<std::string> LogLines(const bbs::Tree& tree) {
     return lines;
 }
 
-void CheckEndingAndLog(const Case& c, const std::string& printed, const std::vector<std::string>& log) {
+void CheckEndingAndLog(const FaultCase& c, const std::string& printed, const std::vector<std::string>& log) {
     EXPECT_EQ(printed, e2e::BannerText() + c.ending + "\r\n");
     if (!*c.logged) {
         EXPECT_TRUE(log.empty()) << log.front();
@@ -364,7 +364,7 @@ struct Ran {
 
 // Runs the case in a fresh tree and checks ending, log and what is left;
 // gives the log lines and how long the run took.
-Ran RunCase(const Case& c, const char* waits = "") {
+Ran RunCase(const FaultCase& c, const char* waits = "") {
     bbs::Tree tree;
     WriteTree(tree, c.arrange);
     const Before before = TakeBefore(tree);
@@ -392,7 +392,7 @@ Ran RunCase(const Case& c, const char* waits = "") {
 
 // ---------------------------------------------------------------- the table
 
-const Case kCases[] = {
+const FaultCase kFaultCases[] = {
     // --- the prepare: nothing of the BBS changes before it is done
     // The entry's time needs the zone's offset.
     {"TimeZoneCannotBeRead", "zone:1:io-error", nullptr, kFailure, "modStartup Main", Untouched()},
@@ -550,11 +550,11 @@ const Case kCases[] = {
      nullptr, kFailure, "", Untouched()},
 };
 
-class FaultTable : public ::testing::TestWithParam<Case> {};
+class FaultTable : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(FaultTable, LeavesExactlyWhatTheStepsBeforeTheFailureWrote) { RunCase(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Upload, FaultTable, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Upload, FaultTable, ::testing::ValuesIn(kFaultCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- busy files
@@ -566,7 +566,7 @@ INSTANTIATE_TEST_SUITE_P(Upload, FaultTable, ::testing::ValuesIn(kCases),
 // error path after the wait, with nothing changed. Those wait 2 seconds
 // (TRINDLE_WAITS): the held-file tests under Wine wait the real 10.
 struct BusyCase {
-    Case run;
+    FaultCase run;
     bool throughout;  // the hold outlasts the wait
 };
 void PrintTo(const BusyCase& c, std::ostream* os) { *os << c.run.name; }
@@ -613,9 +613,9 @@ TEST_P(BusyFiles, AreWaitedOut) {
         EXPECT_LT(ran.seconds, 30) << "waited far past the wait";
         // The line names the file the run waited for.
         ASSERT_EQ(ran.log.size(), 1u);
-        const std::string file = Upper(std::string(c.run.faults).substr(std::string(c.run.faults).find('@') + 1));
+        const std::string file = Uppercased(std::string(c.run.faults).substr(std::string(c.run.faults).find('@') + 1));
         const std::string held = file.substr(0, file.find(':'));
-        EXPECT_NE(Upper(ran.log[0]).find(held), std::string::npos) << ran.log[0];
+        EXPECT_NE(Uppercased(ran.log[0]).find(held), std::string::npos) << ran.log[0];
     } else {
         EXPECT_LT(ran.seconds, 9.5) << "a short hold is waited for only as long as it lasts";
     }
@@ -652,7 +652,7 @@ TEST_P(Leftovers, AreClearedByTheNextRun) {
     bbs::Tree tree;
     WriteTree(tree, kOlderCopyInPlace);
     testfiles::WriteFile(tree.Path("IN\\OTHER.ZIP"), std::string("another upload"));
-    e2e::Run(tree.Path(), kArguments, {{"TRINDLE_FAULTS", c.faults}}, e2e::Program::Probe);
+    e2e::Run(tree.Path(), kFaultArguments, {{"TRINDLE_FAULTS", c.faults}}, e2e::Program::Probe);
     std::vector<std::string> own;
     for (const auto& item : fs::directory_iterator(tree.Path("FILES")))
         if (IsOwnFile(item.path().filename().string())) own.push_back(item.path().filename().string());
@@ -729,16 +729,16 @@ void CheckAnyFailurePoint(const bbs::Tree& tree, const Before& before, const e2e
     const Bytes oldRecords = before.Of("FDB/UPLOADS.DAT"), records = take("FDB/UPLOADS.DAT").value_or(Bytes{});
     const Bytes allMarked = WithMarks(oldRecords, 1000);
     const Bytes prefix = testfiles::Slice(records, 0, oldRecords.size());
-    EXPECT_TRUE(records.size() == oldRecords.size() || records.size() == oldRecords.size() + kEntry)
+    EXPECT_TRUE(records.size() == oldRecords.size() || records.size() == oldRecords.size() + kEntrySize)
         << "a torn entry: " << records.size();
-    const bool stored = records.size() == oldRecords.size() + kEntry;
+    const bool stored = records.size() == oldRecords.size() + kEntrySize;
     bool someMarked = false;
     for (int n = 1; n <= 1000 && !someMarked; ++n) someMarked = prefix == WithMarks(oldRecords, n);
     EXPECT_TRUE(prefix == oldRecords || someMarked) << "older entries changed otherwise than marked";
     if (someMarked) {
         EXPECT_TRUE(stored) << "older entries superseded without a new current entry";
     }
-    const Bytes entry = stored ? testfiles::Slice(records, oldRecords.size(), kEntry) : Bytes{};
+    const Bytes entry = stored ? testfiles::Slice(records, oldRecords.size(), kEntrySize) : Bytes{};
     if (stored) CheckNewEntry(entry, before, GetInt32(entry, 256) == 42);
 
     const auto sequence = take("DATA/DBSEQ.DAT");
@@ -816,7 +816,7 @@ constexpr int kPointsAtOnce = 2;
 
 TEST_P(EveryFailurePoint, LeavesOnlyWholeStepsInTheirOrder) {
     const Sweep& sweep = GetParam();
-    const char* arguments = sweep.moving ? kMoving : kArguments;
+    const char* arguments = sweep.moving ? kMoving : kFaultArguments;
     int failurePoints = 0;
     bool swept = false;
     for (int first = 1; !swept; first += kPointsAtOnce) {
@@ -856,7 +856,7 @@ TEST_P(EveryFailurePoint, LeavesOnlyWholeStepsInTheirOrder) {
                 if (*sweep.with) {
                     CheckAnyFailurePoint(p.tree, p.before, r, sweep.moving);
                 } else {
-                    const Case whole{"Whole", "", nullptr, kSuccess, "", sweep.moving ? Moved(Whole()) : Whole()};
+                    const FaultCase whole{"Whole", "", nullptr, kSuccess, "", sweep.moving ? Moved(Whole()) : Whole()};
                     CheckEndingAndLog(whole, r.out, LogLines(p.tree));
                     CheckLeftBehind(p.tree, p.before, whole.left);
                 }
@@ -890,8 +890,8 @@ INSTANTIATE_TEST_SUITE_P(Upload, EveryFailurePoint,
 
 // ---------------------------------------------------------------- the seam against the system
 
-const Case& CaseNamed(const std::string& name) {
-    for (const Case& c : kCases)
+const FaultCase& CaseNamed(const std::string& name) {
+    for (const FaultCase& c : kFaultCases)
         if (name == c.name) return c;
     throw std::runtime_error("no case " + name);
 }
@@ -937,7 +937,7 @@ class SeamAgainstTheSystem : public ::testing::TestWithParam<RealFault> {};
 TEST_P(SeamAgainstTheSystem, ARealFaultLeavesWhatItsSeamTwinLeaves) {
     if (e2e::UnderWine()) GTEST_SKIP() << "file permissions and size limits of the native system";
     const RealFault& real = GetParam();
-    const Case& twin = CaseNamed(real.twin);
+    const FaultCase& twin = CaseNamed(real.twin);
     const std::vector<std::string> seamLog = RunCase(twin).log;
 
     bbs::Tree tree;

@@ -34,7 +34,7 @@ using e2e::Differences;
 using e2e::Files;
 using testfiles::PutInt32;
 
-constexpr std::size_t kEntry = e2e::kEntrySize;
+using e2e::kEntrySize;
 // How long a brief hold lasts once the run is seen waiting for the file.
 constexpr int kBriefMs = 1000;
 // Holds that end when the test lets go: past the ten seconds every open,
@@ -43,7 +43,7 @@ constexpr int kBriefMs = 1000;
 constexpr int kUntilLetGoMs = 600000;
 constexpr int kWaitMs = 10000;
 
-const char kArguments[] = "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /DESC=Held";
+const char kHeldArguments[] = "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /DESC=Held";
 using e2e::kUploaded;
 using e2e::kFailed;
 
@@ -120,7 +120,7 @@ const Unheld& UnheldRun() {
         std::vector<fs::path> files;
         for (const HeldCase& c : kHeldCases) files.push_back(tree.Path(c.file));
         e2e::OpenWatch watch = e2e::WatchOpens(files, u.watchFailure);
-        u.run = e2e::Run(tree.Path(), kArguments);
+        u.run = e2e::Run(tree.Path(), kHeldArguments);
         for (const HeldCase& c : kHeldCases) u.opens[c.name] = e2e::Opens(watch, tree.Path(c.file));
         u.after = Comparable(tree);
         return u;
@@ -143,9 +143,9 @@ void ChangeNewEntry(Files& files, const std::function<void(Bytes&, std::size_t)>
     Bytes& records = files["FDB/UPLOADS.DAT"];
     Bytes& queue = files["DATA/SPOOL.NET"];
     const std::size_t queued = UnheldRun().before.at("DATA/SPOOL.NET").size();
-    ASSERT_EQ(records.size(), 2 * kEntry);
-    ASSERT_GE(queue.size(), queued + kEntry);
-    change(records, kEntry);
+    ASSERT_EQ(records.size(), 2 * kEntrySize);
+    ASSERT_GE(queue.size(), queued + kEntrySize);
+    change(records, kEntrySize);
     change(queue, queued);
 }
 
@@ -170,7 +170,7 @@ HeldRun RunHeldThroughout(const HeldCase& c) {
         return h;
     }
     const Clock::time_point start = Clock::now();
-    h.run = e2e::Run(h.tree->Path(), kArguments);
+    h.run = e2e::Run(h.tree->Path(), kHeldArguments);
     h.seconds = Seconds(Clock::now() - start);
     if (!e2e::ReleaseHold(hold)) h.holdFailure = hold.failure;
     return h;
@@ -192,7 +192,7 @@ HeldRun RunMeetingABriefHold(const HeldCase& c) {
     e2e::OpenWatch watch = e2e::WatchOpens({file}, h.holdFailure);
     if (!h.holdFailure.empty()) return h;
     const Clock::time_point start = Clock::now();
-    auto run = std::async(std::launch::async, [&h] { return e2e::Run(h.tree->Path(), kArguments); });
+    auto run = std::async(std::launch::async, [&h] { return e2e::Run(h.tree->Path(), kHeldArguments); });
     const auto ended = [&run] { return run.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
     h.met = e2e::WaitForOpens(watch, file, UnheldRun().opens.at(c.name) + 1, ended);
     if (h.met) {

@@ -35,7 +35,7 @@ using testfiles::GetInt16;
 using testfiles::GetInt32;
 using testfiles::GetText;
 
-constexpr std::size_t kEntry = e2e::kEntrySize;
+using e2e::kEntrySize;
 constexpr int kRuns = 50;
 
 std::string EntryText(const std::string& description) {
@@ -75,7 +75,7 @@ void CheckEveryUploadStoredOnce(const bbs::Tree& tree, const std::vector<Upload>
                                 const Bytes& statsBefore, std::vector<Stored>& stored) {
     const int n = static_cast<int>(uploads.size());
     const Bytes records = testfiles::ReadFile(tree.Path("FDB\\UPLOADS.DAT"));
-    EXPECT_EQ(records.size(), n * kEntry) << "a record lost, doubled or torn";
+    EXPECT_EQ(records.size(), n * kEntrySize) << "a record lost, doubled or torn";
     const Bytes texts = testfiles::ReadFile(tree.Path("FDB\\UPLOADS.BIN"));
     const Bytes queue = testfiles::ReadFile(tree.Path("DATA\\SPOOL.NET"));
 
@@ -90,10 +90,10 @@ void CheckEveryUploadStoredOnce(const bbs::Tree& tree, const std::vector<Upload>
     stored.clear();
     std::set<std::int32_t> sequenceNumbers;
     std::set<std::string> seen;
-    for (std::size_t at = 0; at + kEntry <= records.size(); at += kEntry) {
-        Stored s{testfiles::Slice(records, at, kEntry), ""};
+    for (std::size_t at = 0; at + kEntrySize <= records.size(); at += kEntrySize) {
+        Stored s{testfiles::Slice(records, at, kEntrySize), ""};
         const std::string description = Trimmed(GetText(s.entry, 268, 64));
-        SCOPED_TRACE("entry " + std::to_string(at / kEntry + 1) + ": " + description);
+        SCOPED_TRACE("entry " + std::to_string(at / kEntrySize + 1) + ": " + description);
         EXPECT_TRUE(byDescription.count(description)) << "not one of the uploads";
         EXPECT_TRUE(seen.insert(description).second) << "stored twice";
         sequenceNumbers.insert(GetInt32(s.entry, 256));
@@ -117,12 +117,12 @@ void CheckEveryUploadStoredOnce(const bbs::Tree& tree, const std::vector<Upload>
     // The queue: each entry exactly as stored, its text right behind it.
     int queued = 0;
     std::size_t at = 0;
-    while (at + kEntry <= queue.size()) {
-        const Bytes entry = testfiles::Slice(queue, at, kEntry);
+    while (at + kEntrySize <= queue.size()) {
+        const Bytes entry = testfiles::Slice(queue, at, kEntrySize);
         const std::int32_t length = GetInt32(entry, 482);
         ASSERT_GE(length, 0);
-        ASSERT_LE(at + kEntry + length, queue.size()) << "queue entry " << queued + 1 << " torn";
-        const std::string text(queue.begin() + at + kEntry, queue.begin() + at + kEntry + length);
+        ASSERT_LE(at + kEntrySize + length, queue.size()) << "queue entry " << queued + 1 << " torn";
+        const std::string text(queue.begin() + at + kEntrySize, queue.begin() + at + kEntrySize + length);
         // As appended; a later upload of the same name marks only the stored
         // entry.
         EXPECT_EQ(GetInt16(entry, 332), 0);
@@ -135,7 +135,7 @@ void CheckEveryUploadStoredOnce(const bbs::Tree& tree, const std::vector<Upload>
         if (same != stored.end()) {
             EXPECT_EQ(text, same->text);
         }
-        at += kEntry + length;
+        at += kEntrySize + length;
         ++queued;
     }
     EXPECT_EQ(at, queue.size());
@@ -286,7 +286,7 @@ void ChangeFile(const bbs::Tree& tree, const std::string& name, const std::funct
 // The queue's entries: where each starts.
 std::vector<std::size_t> QueueEntries(const Bytes& queue) {
     std::vector<std::size_t> at;
-    for (std::size_t i = 0; i + kEntry <= queue.size(); i += kEntry + GetInt32(queue, i + 482)) at.push_back(i);
+    for (std::size_t i = 0; i + kEntrySize <= queue.size(); i += kEntrySize + GetInt32(queue, i + 482)) at.push_back(i);
     return at;
 }
 
@@ -298,7 +298,7 @@ const Damage kDamages[] = {
     // Both read DBSEQ.DAT before either wrote it back.
     {"SequenceNumberTakenTwice",
      [](const bbs::Tree& t) {
-         ChangeFile(t, "FDB\\UPLOADS.DAT", [](Bytes& b) { testfiles::PutInt32(b, kEntry + 256, GetInt32(b, 256)); });
+         ChangeFile(t, "FDB\\UPLOADS.DAT", [](Bytes& b) { testfiles::PutInt32(b, kEntrySize + 256, GetInt32(b, 256)); });
          ChangeFile(t, "DATA\\DBSEQ.DAT", [](Bytes& b) { testfiles::PutInt32(b, 0, GetInt32(b, 0) - 1); });
      },
      "a sequence number handed out twice"},
@@ -306,18 +306,18 @@ const Damage kDamages[] = {
     // later text overwrote the earlier.
     {"TextOffsetShared",
      [](const bbs::Tree& t) {
-         ChangeFile(t, "FDB\\UPLOADS.DAT", [](Bytes& b) { testfiles::PutInt32(b, kEntry + 478, GetInt32(b, 478)); });
+         ChangeFile(t, "FDB\\UPLOADS.DAT", [](Bytes& b) { testfiles::PutInt32(b, kEntrySize + 478, GetInt32(b, 478)); });
      },
      "TextOffset points at another upload's text"},
     // Both appended at the same record position.
     {"RecordOverwritten",
-     [](const bbs::Tree& t) { ChangeFile(t, "FDB\\UPLOADS.DAT", [](Bytes& b) { b.resize(b.size() - kEntry); }); },
+     [](const bbs::Tree& t) { ChangeFile(t, "FDB\\UPLOADS.DAT", [](Bytes& b) { b.resize(b.size() - kEntrySize); }); },
      "a record lost, doubled or torn"},
     // Two writes of one record position mixed.
     {"RecordTorn",
      [](const bbs::Tree& t) {
          ChangeFile(t, "FDB\\UPLOADS.DAT", [](Bytes& b) {
-             std::copy(b.begin() + kEntry + 200, b.begin() + 2 * kEntry, b.begin() + 200);
+             std::copy(b.begin() + kEntrySize + 200, b.begin() + 2 * kEntrySize, b.begin() + 200);
          });
      },
      "stored twice"},
@@ -336,7 +336,7 @@ const Damage kDamages[] = {
     {"TwoCurrentUnderOneName",
      [](const bbs::Tree& t) {
          ChangeFile(t, "FDB\\UPLOADS.DAT", [](Bytes& b) {
-             for (std::size_t at = 0; at + kEntry <= b.size(); at += kEntry)
+             for (std::size_t at = 0; at + kEntrySize <= b.size(); at += kEntrySize)
                  if (GetInt16(b, at + 332) == 1) {
                      testfiles::PutInt16(b, at + 332, 0);
                      break;

@@ -29,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-const char kArguments[] = "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS";
+const char kLockArguments[] = "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS";
 using e2e::kUploaded;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -95,10 +95,10 @@ void Release(Holder& h) {
 }
 
 e2e::RunResult RunOn(Side side, const bbs::Tree& tree) {
-    if (side == Side::Native) return e2e::Run(tree.Path(), kArguments, {}, e2e::Program::NativeTrindle);
+    if (side == Side::Native) return e2e::Run(tree.Path(), kLockArguments, {}, e2e::Program::NativeTrindle);
     std::map<std::string, std::string> environment;
     if (side == Side::SecondPrefix) environment["WINEPREFIX"] = e2e::SecondWinePrefix();
-    return e2e::Run(tree.Path(), kArguments, environment);
+    return e2e::Run(tree.Path(), kLockArguments, environment);
 }
 
 bool NeedsWine(Side side) { return side != Side::Native; }
@@ -214,11 +214,11 @@ TEST(RunLockHeldTooLong, EveryRunEndsOnTheErrorPathAndChangesNothing) {
     const bool realTime = !wine && !e2e::kSanitized;
     const int waitMs = realTime ? 60000 : kShortLockWaitMs;
     const std::map<std::string, std::string> shortWait{{"TRINDLE_WAITS", "lock=" + std::to_string(waitMs)}};
-    std::vector<e2e::Launch> runs = {{kArguments, e2e::Program::NativeTrindle, {}}};
+    std::vector<e2e::Launch> runs = {{kLockArguments, e2e::Program::NativeTrindle, {}}};
     if (wine)
-        runs = {{kArguments, e2e::Program::NativeProbe, shortWait}, {kArguments, e2e::Program::Probe, shortWait}};
+        runs = {{kLockArguments, e2e::Program::NativeProbe, shortWait}, {kLockArguments, e2e::Program::Probe, shortWait}};
     else if (!realTime)
-        runs = {{kArguments, e2e::Program::Probe, shortWait}};
+        runs = {{kLockArguments, e2e::Program::Probe, shortWait}};
     const Clock::time_point start = Clock::now();
     const std::vector<e2e::RunResult> results = e2e::RunAllAtOnce(tree.Path(), runs);
     const double seconds = Seconds(Clock::now() - start);

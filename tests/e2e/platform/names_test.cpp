@@ -34,8 +34,8 @@ namespace fs = std::filesystem;
 using bbs::Bytes;
 using e2e::Files;
 
-constexpr std::size_t kEntry = e2e::kEntrySize;
-const char* const kUploaded = "File successfully uploaded.";
+using e2e::kEntrySize;
+const char* const kUploadedText = "File successfully uploaded.";
 const char* const kNotFound = "File was not found.";
 const char* const kWildcards = "Wildcards are not permitted.";
 const char* const kFailure = "An error has occurred.";
@@ -57,7 +57,7 @@ struct Outcome {
 
 using Arrange = std::function<void(const bbs::Tree&)>;
 
-struct Case {
+struct NameCase {
     const char* name;
     std::string arguments;  // as typed, UTF-8; "<SHORT...>" a short name (ShortNames)
     Arrange arrange;        // files beyond the default tree; nullptr for none
@@ -66,7 +66,7 @@ struct Case {
     bool cp932 = false;            // the Windows build runs in code page 932
     const char* db = "UPLOADS";
 };
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
 // ---------------------------------------------------------------- trees
 
@@ -131,7 +131,7 @@ void WriteTree(const bbs::Tree& tree, const Arrange& arrange) {
 // ---------------------------------------------------------------- the table
 
 Outcome Stored(std::string stored, std::string source, std::string copy) {
-    return {kUploaded, std::move(stored), std::move(source), std::move(copy), false, "", ""};
+    return {kUploadedText, std::move(stored), std::move(source), std::move(copy), false, "", ""};
 }
 Outcome Moved(Outcome o) {
     o.moved = true;
@@ -145,7 +145,7 @@ Outcome Refused(const char* ending, const char* logged = "") { return {ending, "
 
 const Outcome kSample = Stored("SAMPLE.TXT", "IN/SAMPLE.TXT", "FILES/SAMPLE.TXT");
 
-const Case kCases[] = {
+const NameCase kNameCases[] = {
     // --- the command line, as Unicode converted exactly
     // An Omega is no O: the code page lacks it, so it is "?", a wildcard.
     {"OmegaIsNoO", "/FILE=IN\\\xCE\xA9.TXT /DB=UPLOADS /MOVE",
@@ -275,10 +275,10 @@ std::vector<std::string> Words(const std::string& text) {
     return words;
 }
 
-class NameTable : public ::testing::TestWithParam<Case> {};
+class NameTable : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(NameTable, TheFileNamedIsTheFileUploaded) {
-    const Case& c = GetParam();
+    const NameCase& c = GetParam();
     const bool wine = e2e::UnderWine();
     if (!wine && !c.linux) GTEST_SKIP() << "Windows behaviour";
     std::map<std::string, std::string> environment = {{"LC_ALL", "C.UTF-8"}, {"LANG", "C.UTF-8"}};
@@ -347,15 +347,15 @@ TEST_P(NameTable, TheFileNamedIsTheFileUploaded) {
     }
     const Bytes all = after[records];
     const Bytes older = expected.count(records) ? expected[records] : Bytes{};
-    ASSERT_EQ(all.size(), older.size() + kEntry);
-    const Bytes entry = testfiles::Slice(all, older.size(), kEntry);
+    ASSERT_EQ(all.size(), older.size() + kEntrySize);
+    const Bytes entry = testfiles::Slice(all, older.size(), kEntrySize);
     EXPECT_EQ(testfiles::GetInt32(entry, 0), 1) << "the uploader: user 1";
     EXPECT_EQ(testfiles::GetText(entry, 382, 12), want.stored + std::string(12 - want.stored.size(), ' '));
     if (!want.description.empty()) {
         EXPECT_EQ(testfiles::GetText(entry, 268, 64), want.description + std::string(64 - want.description.size(), ' '));
     }
     // Older entries of the stored name, and only those, are marked.
-    for (std::size_t at = 0; at < older.size(); at += kEntry) {
+    for (std::size_t at = 0; at < older.size(); at += kEntrySize) {
         const std::string name = testfiles::GetText(older, at + 382, 12);
         const bool same = name.substr(0, name.find_last_not_of(' ') + 1) == want.stored;
         EXPECT_EQ(testfiles::GetInt16(all, at + 332), same ? 1 : 0) << name;
@@ -382,6 +382,6 @@ TEST_P(NameTable, TheFileNamedIsTheFileUploaded) {
     EXPECT_EQ(e2e::Differences(after, expected), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, NameTable, ::testing::ValuesIn(kCases), tablecases::ByName{});
+INSTANTIATE_TEST_SUITE_P(Names, NameTable, ::testing::ValuesIn(kNameCases), tablecases::ByName{});
 
 }  // namespace

@@ -135,14 +135,14 @@ TEST_P(HugeFileSize, StaysInRange) {
 
 INSTANTIATE_TEST_SUITE_P(CommonFiles, HugeFileSize, ::testing::ValuesIn(kHugeCases), tablecases::ByName{});
 
-struct NameCase {
+struct FileNameCase {
     const char* name;
     std::string text;
     bool wildcards;
     std::string fileName;
 };
 
-const NameCase kNameCases[] = {
+const FileNameCase kFileNameCases[] = {
     {"FullPath", "C:\\IN\\NEWFILE.ZIP", false, "NEWFILE.ZIP"},
     {"DirectoryOnly", "C:\\IN\\", false, ""},
     {"NameOnly", "NEWFILE.ZIP", false, "NEWFILE.ZIP"},
@@ -158,15 +158,15 @@ const NameCase kNameCases[] = {
     {"SpacesOnly", "   ", false, ""},
 };
 
-class FileNameOfPath : public ::testing::TestWithParam<NameCase> {};
+class FileNameOfPath : public ::testing::TestWithParam<FileNameCase> {};
 
 TEST_P(FileNameOfPath, WildcardsAndName) {
-    const NameCase& c = GetParam();
+    const FileNameCase& c = GetParam();
     EXPECT_EQ(HasWildcards(c.text), c.wildcards) << '"' << c.text << '"';
     EXPECT_EQ(GetFileName(c.text), c.fileName) << '"' << c.text << '"';
 }
 
-INSTANTIATE_TEST_SUITE_P(CommonFiles, FileNameOfPath, ::testing::ValuesIn(kNameCases), tablecases::ByName{});
+INSTANTIATE_TEST_SUITE_P(CommonFiles, FileNameOfPath, ::testing::ValuesIn(kFileNameCases), tablecases::ByName{});
 
 TEST(CommonFiles, CopyToFullPathCreatesOrReplaces) {
     testfiles::TempDir dir;
