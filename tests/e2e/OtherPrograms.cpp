@@ -257,15 +257,19 @@ struct SecondPrefix {
         path = dir->path().string();
     }
 
+    // The prefix's own Wine processes (services, winedevice, ...) outlive
+    // its wineserver when only the server is ended, and spend the cores of
+    // every test after this program: they are ended with it.
     ~SecondPrefix() {
+        if (dir) {
+            const pid_t killer = StartProgram({Wine().wineserver, "-k"}, WineEnvironment(dir->path().string()),
+                                              "/dev/null", "/dev/null");
+            if (killer >= 0) waitpid(killer, nullptr, 0);
+        }
         if (server >= 0) {
             kill(server, SIGTERM);
             waitpid(server, nullptr, 0);
         }
-        if (!dir) return;
-        const pid_t waiter = StartProgram({Wine().wineserver, "-w"}, WineEnvironment(dir->path().string()), "/dev/null",
-                                   "/dev/null");
-        if (waiter >= 0) waitpid(waiter, nullptr, 0);
     }
 };
 

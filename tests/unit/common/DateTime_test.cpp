@@ -189,7 +189,7 @@ TEST_P(PosixZone, FollowsTz) {
     std::tm local{};
     localtime_r(&now, &local);
     const long east = local.tm_gmtoff / 60;
-    char expected[8];
+    char expected[32];
     std::snprintf(expected, sizeof expected, "%c%02ld%02ld", east >= 0 ? '+' : '-', std::labs(east) / 60,
                   std::labs(east) % 60);
     EXPECT_EQ(GetUtcOffset(), expected) << zone;

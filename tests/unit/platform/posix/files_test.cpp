@@ -18,7 +18,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+// Named, not anonymous: the fixture below keeps one of these as a member.
+namespace posix_files_test {
 
 // Sets an environment variable for one test and puts the old value back.
 class ScopedEnv {
@@ -61,7 +62,9 @@ std::string Contents(const std::string& path) {
     return bytes;
 }
 
-}  // namespace
+}  // namespace posix_files_test
+
+using namespace posix_files_test;
 
 // A Wine prefix whose drive Q: is a temporary directory holding a small
 // BBS tree, with one name in three cases.
