@@ -597,6 +597,14 @@ protected:
                        Quoted(dir.path() / "DANGLING.DAT")))
             GTEST_SKIP() << "no Unix symlinks here";
     }
+    // Removed from the Unix side: Wine shows no call a link pointing
+    // nowhere, and the directory would never be empty to it.
+    void TearDown() override {
+        std::string links;
+        for (const char* name : {"LINK.DAT", "DIRLINK", "DANGLING.DAT", "MOVED.DAT"})
+            links += " " + Quoted(dir.path() / name);
+        UnixShell("rm -f" + links);
+    }
     // The files the links point to, as they were made.
     void ExpectTargetsUntouched() {
         EXPECT_EQ(NamesIn(elsewhere.path()), std::vector<std::string>{"OTHER.DAT"});
@@ -636,14 +644,13 @@ const KindCase kKindCases[] = {
     {"ALinkPointingNowhere", "DANGLING.DAT", plat::NameKind::Link, plat::NameKind::None},
 };
 
-class KindAtTable : public LinkTree, public ::testing::WithParamInterface<KindCase> {};
-
-TEST_P(KindAtTable, TellsWhatLiesAtTheName) {
-    const KindCase& c = GetParam();
-    EXPECT_EQ(plat::KindAt(dir / c.path), kLinksActedOn ? c.kind : c.underWine) << c.path;
+// One tree for the whole table: under Wine each tree costs Unix programs.
+TEST_F(LinkTree, KindAtTellsWhatLiesAtEachName) {
+    for (const KindCase& c : kKindCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(plat::KindAt(dir / c.path), kLinksActedOn ? c.kind : c.underWine) << c.path;
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(PlatformFiles, KindAtTable, ::testing::ValuesIn(kKindCases), tablecases::ByName{});
 
 // A link is removed or renamed as itself, or not at all: the file it points
 // to never goes, nor moves here.
