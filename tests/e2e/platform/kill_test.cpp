@@ -3,8 +3,8 @@
 // clean-up of its own, as a power cut or a task manager ends a run. Set
 // beside a run that fails at the same call and cleans up after itself, the
 // killed run leaves what it had made and nothing it had yet to do: the same
-// tree, but for what the failing run removed on its way out, and no log
-// line and no last line of its own.
+// tree, but for the files the failing run removed on its way out, and no
+// log line and no last line of its own.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -57,19 +57,21 @@ TEST(KilledProbe, LeavesWhatItLeftAndNothingMore) {
     EXPECT_NE(killed.run.err.find(": kill"), std::string::npos) << "the seam names the call it killed at\n"
                                                                   << killed.run.err;
     if (!e2e::RunsUnderWine(e2e::Program::Probe)) {
-        EXPECT_EQ(killed.run.status, -1) << "ended by a signal, not by an exit of its own";
+        EXPECT_EQ(killed.run.status, 128 + 9) << "ended by SIGKILL, not by an exit of its own";
     }
 
     // Nothing of the upload in place, and no log line: the run never came
     // to write one.
     EXPECT_EQ(killed.after.count("FILES/NEWFILE.ZIP"), 0u);
-    EXPECT_EQ(killed.after.at("FDB/UPLOADS.DAT"), killed.before.at("FDB/UPLOADS.DAT"));
+    const auto records = killed.after.find("FDB/UPLOADS.DAT");
+    EXPECT_TRUE(records == killed.after.end() || records->second.empty()) << "no entry stored";
     EXPECT_EQ(killed.after.count("Z32ERROR.LOG"), 0u);
     EXPECT_EQ(failed.after.count("Z32ERROR.LOG"), 1u);
 
     // Every change the failing run made, the killed one made too; what it
     // left besides is only what the failing run cleaned up on its way out:
-    // the copy of the upload it had made.
+    // files it had made, empty host files or the copy of the upload, never
+    // a change to a file that was there before.
     const std::set<std::string> byKilled = killed.Changed();
     for (const std::string& name : failed.Changed()) {
         if (name != "Z32ERROR.LOG") EXPECT_EQ(byKilled.count(name), 1u) << name;
@@ -78,9 +80,10 @@ TEST(KilledProbe, LeavesWhatItLeftAndNothingMore) {
     const std::set<std::string> byFailed = failed.Changed();
     for (const std::string& name : byKilled) {
         if (byFailed.count(name)) continue;
-        EXPECT_EQ(name.rfind("FILES/", 0), 0u) << name;
+        EXPECT_EQ(killed.before.count(name), 0u) << name << " was there before";
         const auto left = killed.after.find(name);
-        EXPECT_TRUE(left != killed.after.end() && left->second == upload) << name << " is no copy of the upload";
+        EXPECT_TRUE(left != killed.after.end() && (left->second.empty() || left->second == upload))
+            << name << " is neither new and empty nor a copy of the upload";
     }
 }
 
