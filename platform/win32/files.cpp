@@ -272,8 +272,12 @@ HANDLE OpenShared(const std::string& path, DWORD access, DWORD disposition, DWOR
 // not even a link pointing nowhere (which Wine would create the target of).
 HANDLE OpenWithoutLinks(const std::string& path) {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        HANDLE h = OpenShared(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
+        // Created only where nothing is: a link pointing nowhere is
+        // something (EEXIST from O_EXCL under Wine).
+        HANDLE h = OpenShared(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+        if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return h;
+        h = OpenShared(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
         if (h != INVALID_HANDLE_VALUE) {
             BY_HANDLE_FILE_INFORMATION about{};
             if (!sys::GetFileInformationByHandle(h, &about)) {
@@ -288,9 +292,8 @@ HANDLE OpenWithoutLinks(const std::string& path) {
             return h;
         }
         if (GetLastError() != ERROR_FILE_NOT_FOUND) return INVALID_HANDLE_VALUE;
-        h = OpenShared(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
-        if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return h;
-        // There now, or a link pointing nowhere: another look tells.
+        // There, yet not to be opened: removed meanwhile, or a link
+        // pointing nowhere. Another look tells.
     }
     SetLastError(kLinkRefused);
     return INVALID_HANDLE_VALUE;
