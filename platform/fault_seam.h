@@ -46,6 +46,7 @@ enum class Op : std::uint8_t {
     Zone,      // the time zone
     Resolve,   // the name the system resolves a name to: a Windows path text
                // found on a POSIX file system, a short name's long form on Windows
+    Flush,     // making the bytes written to an open file durable
 };
 
 enum class Fault : std::uint8_t {
@@ -58,6 +59,11 @@ enum class Fault : std::uint8_t {
     // that much; the next write to the same file then finds the disk full.
     // Calls that cannot write part fail with DiskFull instead.
     ShortWrite,
+    // The process ends at that use, before the call is made, without any
+    // clean-up of its own: killed (SIGKILL; on Windows TerminateProcess
+    // with status 9), as a power cut or a task manager ends a run. What it
+    // made so far stays as it was, for the next run to find.
+    Kill,
 };
 
 struct FaultSpec {
@@ -107,7 +113,8 @@ std::uint32_t ErrorCodeOf(Fault fault);
 //   calls[@path text]:N[+]:fault
 // with calls separated by ",", "+" after N for sticky, and the fault one of
 // disk-full, access-denied, sharing-violation, lock-violation, io-error,
-// short-write. Example: "write@FDB\UPLOADS.BIN:2:disk-full;lock:1+:io-error".
+// short-write, kill. Example: "write@FDB\UPLOADS.BIN:2:disk-full;lock:1+:io-error";
+// "rename:3:kill" ends the process at the third rename.
 // False, with the reason, when the text is not of that form or names an
 // unknown call.
 bool ParseFaults(const std::string& text, std::vector<FaultSpec>& faults, std::string& error);

@@ -86,6 +86,10 @@ enum class OpenMode {
     ReadWrite,  // read and write; created when missing, never truncated
     Truncate,   // write only; created when missing, cut to length 0
     CreateNew,  // read and write; fails when the name exists, even as a link
+    // Read and write; created when missing, never truncated; a link at the
+    // name is refused, never followed, nor is a file created where one
+    // points: the run's own files (the run lock's file, the journal).
+    ReadWriteNoLink,
 };
 
 // Opens shared for reading and writing by other processes; never locks.
@@ -155,6 +159,42 @@ bool RemoveFile(const std::string& path);
 // Gives a file a new name, replacing whatever had that name: the name
 // changes, nothing is written through a link there.
 bool RenameReplacing(const std::string& from, const std::string& to);
+//
+// Both act on what lies at the name itself: a symbolic link (a reparse
+// point) is removed or renamed as itself, never the file it points to.
+// Where the system can reach only the file behind a link (Wine opens what a
+// Unix symlink points to), a link at `path` or `from` is refused, with an
+// error that says so. A removal the system reports as done while the name
+// still holds the file (Wine in an immutable directory) is a failure.
+
+// Makes the bytes written to the file so far durable: once this returns
+// they survive a crash of the machine (fdatasync; FlushFileBuffers).
+bool FlushFile(Handle h);
+
+// A new file in `directory`, open for reading and writing, that takes no
+// name there until PlaceUnnamed gives it one: a run killed before that
+// leaves nothing behind. Linux: O_TMPFILE. Windows: a file under a
+// temporary name (kUnnamedMark, the process and a count) that the
+// system deletes when its handle closes, however the process ends, until
+// PlaceUnnamed renames it through the handle and keeps it. kInvalidHandle
+// where the system or its file system cannot (LastErrorText says why): the
+// caller then makes a named copy instead.
+Handle CreateUnnamedIn(const std::string& directory);
+// The mark of the temporary names CreateUnnamedIn gives on Windows.
+inline constexpr const char* kUnnamedMark = ".~trindle-unnamed-";
+// Gives the file of CreateUnnamedIn the name `targetPath`, in the same
+// directory, keeping it once its handle closes. Fails, changing nothing,
+// when the name exists (in any letter case, as a link too).
+bool PlaceUnnamed(Handle h, const std::string& targetPath);
+
+// What lies at a name, without following a link at its last component.
+// Other: a FIFO, a device, a socket, or a name the system cannot tell
+// about (the error stays for LastErrorText); None only when nothing is
+// there. Under Wine a Unix symlink counts as a link, but one that points
+// nowhere looks like nothing at all: Wine shows it to no call. Nothing is
+// created where it points by OpenMode::CreateNew or ReadWriteNoLink.
+enum class NameKind { None, File, Directory, Link, Other };
+NameKind KindAt(const std::string& path);
 
 // The names (without directory) of the non-directory entries matching a
 // pattern with "*" and "?" in its last component, in byte order.
@@ -169,6 +209,22 @@ struct FileId {
 bool IdentifyFile(const std::string& path, FileId& id);
 // True when both paths name one existing file.
 bool IsSameFile(const std::string& a, const std::string& b);
+
+// Removes the regular file at `path` only when it is, by identity,
+// `expected`, and never what a link there points to; false, removing
+// nothing, when the name holds anything else (ERROR_FILE_NOT_FOUND /
+// ENOENT when it holds another file or none), is read-only, or the removal
+// fails. POSIX: the name is first renamed aside, to RemovalAsideName(path)
+// in the same directory; the file there is checked and unlinked, or
+// renamed back when it is not the expected one (a run killed in between
+// leaves it under the aside name, for the next run to put back). Windows:
+// the file is opened without following a link, checked and deleted through
+// that handle. A removal the system reports as done while the name still
+// holds the file is a failure.
+bool RemoveIfSameFile(const std::string& path, const FileId& expected);
+// The name RemoveIfSameFile sets a file aside under, in `path`'s directory:
+// "~trindle-rm-" and this process's number. The same on every system.
+std::string RemovalAsideName(const std::string& path);
 
 // The drive letter of a path ("C:\BBS" gives 'C'), 0 when it has none. The
 // same text answers it on every system.

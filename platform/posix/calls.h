@@ -55,6 +55,18 @@
     ROW(Futimens, "futimens", Copy, int, (int fd, const timespec* times), ::futimens(fd, times), ON_HANDLE(fd), \
         -1)                                                                                                   \
     ROW(Unlink, "unlink", Delete, int, (const char* path), ::unlink(path), ON_PATH(path), -1)                  \
+    /* a file set aside to be removed: judged by its own name and by the */                                  \
+    /* name it was removed from */                                                                           \
+    ROW(UnlinkAside, "unlink.aside", Delete, int, (const char* aside, const char* name),                       \
+        (static_cast<void>(name), ::unlink(aside)), ON_PATHS(aside, name), -1)                                 \
+    ROW(RenameAside, "renameat2", Rename, int, (const char* from, const char* to),                             \
+        ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE), ON_PATHS(from, to), -1)                   \
+    /* a file with no name (O_TMPFILE), judged by its directory, and its name */                            \
+    ROW(OpenUnnamed, "open.unnamed", Open, int, (const char* directory, int flags, mode_t mode),               \
+        ::open(directory, flags, mode), BY_HAND(), -1)                                                        \
+    ROW(Linkat, "linkat", Rename, int, (const char* from, const char* to),                                     \
+        ::linkat(AT_FDCWD, from, AT_FDCWD, to, AT_SYMLINK_FOLLOW), ON_PATH(to), -1)                           \
+    ROW(Fdatasync, "fdatasync", Flush, int, (int fd), ::fdatasync(fd), ON_HANDLE(fd), -1)                     \
     /* judged by the name that would be replaced, so that a fault on a file */                               \
     /* also reaches the rename that puts an upload in its place */                                           \
     ROW(Rename, "rename", Rename, int, (const char* from, const char* to), ::rename(from, to), ON_PATH(to), -1) \

@@ -36,6 +36,7 @@ int OpenFlags(OpenMode mode) {
         case OpenMode::ReadWrite: return O_RDWR | O_CREAT;
         case OpenMode::Truncate: return O_WRONLY | O_CREAT | O_TRUNC;
         case OpenMode::CreateNew: return O_RDWR | O_CREAT | O_EXCL;
+        case OpenMode::ReadWriteNoLink: return O_RDWR | O_CREAT | O_NOFOLLOW;
     }
     return O_RDONLY;
 }
@@ -43,9 +44,23 @@ int OpenFlags(OpenMode mode) {
 // The longest run of bytes handed to one read or write.
 constexpr std::size_t kCopyBlock = 1 << 20;
 
+// Another program's hold: a busy file, or a record lock in the way.
+bool IsBusy() { return errno == EBUSY || errno == ETXTBSY || errno == EAGAIN; }
+
+// One read or write, waited out while another program's lock on the range
+// refuses it (EAGAIN from a mandatory lock, with the descriptor not
+// blocking), as a busy open is.
+template <class Call>
+ssize_t WhileRangeBusy(Call&& call) {
+    ssize_t n = -1;
+    WhileBusy([&] { return (n = call()) >= 0 || errno == EINTR; }, IsBusy);
+    return n;
+}
+
 bool WriteAll(int fd, std::uint64_t offset, const char* data, std::size_t size) {
     while (size > 0) {
-        const ssize_t n = sys::Pwrite(fd, data, std::min(size, kCopyBlock), static_cast<off_t>(offset));
+        const ssize_t n = WhileRangeBusy(
+            [&] { return sys::Pwrite(fd, data, std::min(size, kCopyBlock), static_cast<off_t>(offset)); });
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -60,8 +75,9 @@ bool WriteAll(int fd, std::uint64_t offset, const char* data, std::size_t size) 
 bool ReadSome(int fd, std::uint64_t offset, char* buffer, std::size_t size, std::size_t& got) {
     got = 0;
     while (got < size) {
-        const ssize_t n = sys::Pread(fd, buffer + got, std::min(size - got, kCopyBlock),
-                                     static_cast<off_t>(offset + got));
+        const ssize_t n = WhileRangeBusy([&] {
+            return sys::Pread(fd, buffer + got, std::min(size - got, kCopyBlock), static_cast<off_t>(offset + got));
+        });
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -78,9 +94,6 @@ void CloseQuietly(int fd) {
     sys::Close(fd);
     errno = saved;
 }
-
-// Another program's hold: a busy file, or a record lock in the way.
-bool IsBusy() { return errno == EBUSY || errno == ETXTBSY || errno == EAGAIN; }
 
 // The pattern's directory and last component ("X:", "X:\DIR\", "" for the
 // current directory); false when there is no last component.
@@ -327,6 +340,84 @@ bool RenameReplacing(const std::string& from, const std::string& to) {
     posix::NoteRemoved(nativeFrom);
     posix::NoteCreated(nativeTo);
     return true;
+}
+
+bool FlushFile(Handle h) {
+    int result;
+    while ((result = sys::Fdatasync(Fd(h))) != 0 && errno == EINTR) {
+    }
+    return result == 0;
+}
+
+Handle CreateUnnamedIn(const std::string& directory) {
+    std::string native;
+    if (!ToNativePath(directory, native)) return kInvalidHandle;
+    if (native.empty()) native = ".";
+    // 0666 less the umask, as every new file of the user; the file system
+    // may not offer it (EOPNOTSUPP), and the caller then names its copy.
+    const int fd = sys::OpenUnnamed(native.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    return fd < 0 ? kInvalidHandle : fd;
+}
+
+bool PlaceUnnamed(Handle h, const std::string& targetPath) {
+    std::string native;
+    if (!ToNativePath(targetPath, native)) return false;
+    // The descriptor's entry in /proc links the file without the privilege
+    // that linkat's AT_EMPTY_PATH needs; an existing name is never replaced.
+    const std::string self = "/proc/self/fd/" + std::to_string(Fd(h));
+    if (!WhileBusy([&] { return sys::Linkat(self.c_str(), native.c_str()) == 0; }, IsBusy)) return false;
+    posix::NoteCreated(native);
+    return true;
+}
+
+NameKind KindAt(const std::string& path) {
+    std::string native;
+    struct stat st;
+    if (!ToNativePath(path, native) || sys::Lstat(native.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? NameKind::None : NameKind::Other;
+    if (S_ISLNK(st.st_mode)) return NameKind::Link;
+    if (S_ISDIR(st.st_mode)) return NameKind::Directory;
+    return S_ISREG(st.st_mode) ? NameKind::File : NameKind::Other;
+}
+
+bool RemoveIfSameFile(const std::string& path, const FileId& expected) {
+    std::string native, aside;
+    if (!ToNativePath(path, native) || !ToNativePath(RemovalAsideName(path), aside)) return false;
+    const auto isExpected = [&](const struct stat& st) {
+        return S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_dev) == expected.volume &&
+               static_cast<std::uint64_t>(st.st_ino) == expected.file;
+    };
+    struct stat st;
+    if (sys::Lstat(native.c_str(), &st) != 0) return false;
+    if (!isExpected(st)) {
+        errno = ENOENT;
+        return false;
+    }
+    if (IsReadOnly(st)) {
+        errno = EACCES;
+        return false;
+    }
+    // Set aside first, so that what is checked is what gets removed: a file
+    // another program puts at the name meanwhile is never touched.
+    if (!WhileBusy([&] { return sys::RenameAside(native.c_str(), aside.c_str()) == 0; }, IsBusy)) return false;
+    posix::NoteRemoved(native);
+    posix::NoteCreated(aside);
+    if (sys::Lstat(aside.c_str(), &st) == 0 && isExpected(st)) {
+        if (WhileBusy([&] { return sys::UnlinkAside(aside.c_str(), native.c_str()) == 0; }, IsBusy)) {
+            posix::NoteRemoved(aside);
+            return true;
+        }
+    } else {
+        errno = ENOENT;
+    }
+    // Not removed: back under its name, unless a newer file has taken it.
+    const int failure = errno;
+    if (sys::RenameAside(aside.c_str(), native.c_str()) == 0) {
+        posix::NoteRemoved(aside);
+        posix::NoteCreated(native);
+    }
+    errno = failure;
+    return false;
 }
 
 bool IdentifyFile(const std::string& path, FileId& id) {

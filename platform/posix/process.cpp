@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/posix/calls.h"
 #include "platform/seam/hooks.h"
 
 namespace plat {
@@ -20,6 +21,14 @@ std::string LastErrorText() { return std::strerror(errno); }
 void RememberArguments(int argc, char** argv) {
     g_argc = argc;
     g_argv = argv;
+    // A file-size limit (ulimit -f) then fails the write that crosses it with
+    // EFBIG, which the run handles like a full disk, instead of killing the
+    // run between two of its steps. Before the seam's faults are installed,
+    // so that no fault counts this use.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    posix::sys::Sigaction(SIGXFSZ, &ignore, nullptr);
     hook::LoadFromEnvironment();
 }
 

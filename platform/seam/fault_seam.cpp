@@ -41,11 +41,11 @@ State& TheState() {
 }
 
 const char* const kOpNames[] = {"open",  "read",  "write", "size",    "truncate", "stat",  "list", "copy", "delete",
-                                "rename", "chdir", "lock",  "close",   "console",  "clock", "zone", "resolve"};
+                                "rename", "chdir", "lock",  "close",   "console",  "clock", "zone", "resolve", "flush"};
 const char* const kFaultNames[] = {"disk-full",      "access-denied", "sharing-violation",
-                                   "lock-violation", "io-error",      "short-write"};
-static_assert(std::size(kOpNames) == static_cast<std::size_t>(Op::Resolve) + 1, "a name for every class");
-static_assert(std::size(kFaultNames) == static_cast<std::size_t>(Fault::ShortWrite) + 1, "a name for every fault");
+                                   "lock-violation", "io-error",      "short-write",      "kill"};
+static_assert(std::size(kOpNames) == static_cast<std::size_t>(Op::Flush) + 1, "a name for every class");
+static_assert(std::size(kFaultNames) == static_cast<std::size_t>(Fault::Kill) + 1, "a name for every fault");
 
 // Paths are compared as Windows compares names: "\" and "/" alike, ASCII
 // letters in either case.
@@ -77,6 +77,7 @@ std::optional<Fault> DecideLocked(State& state, std::size_t row, std::string_vie
     std::string a, b;  // normalised lazily: most uses meet no filter
     bool normalised = false;
     std::optional<Fault> fired;
+    bool kill = false;
     for (Installed& fault : state.faults) {
         if (row >= fault.rows.size() || !fault.rows[row]) continue;
         if (!fault.filter.empty()) {
@@ -90,18 +91,24 @@ std::optional<Fault> DecideLocked(State& state, std::size_t row, std::string_vie
         ++fault.uses;
         const std::uint32_t nth = fault.wanted.nth;
         const bool fails = nth != 0 && (fault.uses == nth || (fault.wanted.sticky && fault.uses > nth));
-        if (fails && !fired && !diskIsFull) {
+        // A kill wins over any failure: the process ends before the call.
+        if (fails && fault.wanted.fault == Fault::Kill) {
+            ++fault.hits;
+            kill = true;
+        } else if (fails && !fired && !diskIsFull) {
             ++fault.hits;
             fired = fault.wanted.fault;
         }
     }
     if (diskIsFull) fired = Fault::DiskFull;
+    if (kill) fired = Fault::Kill;
     if (fired && state.report) {
         std::string line = std::string("fault: ") + Rows()[row].name;
         if (!path.empty()) line += " " + std::string(path);
         if (!otherPath.empty()) line += " " + std::string(otherPath);
         engine::WriteReport(line + ": " + NameOf(*fired) + "\n");
     }
+    if (kill) engine::KillProcess();
     return fired;
 }
 

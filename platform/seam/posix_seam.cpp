@@ -5,6 +5,7 @@
 // or close a handle (keeping the seam's map of handles to paths up to date)
 // or write part of their bytes, are written out below.
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -53,7 +54,8 @@ std::uint32_t ErrorCodeOf(Fault fault) {
         case Fault::AccessDenied: return EACCES;
         case Fault::SharingViolation: return EBUSY;
         case Fault::LockViolation: return EAGAIN;
-        case Fault::IoError: return EIO;
+        case Fault::IoError:
+        case Fault::Kill: return EIO;
     }
     return EIO;
 }
@@ -75,6 +77,11 @@ void WriteReport(const std::string& line) {
 
 void EndProcess(int status) { ::_exit(status); }
 
+void KillProcess() {
+    ::kill(::getpid(), SIGKILL);
+    ::_exit(128 + SIGKILL);  // never reached: SIGKILL cannot be caught
+}
+
 }  // namespace engine
 
 }  // namespace seam
@@ -89,6 +96,13 @@ int Open(const char* path, int flags, mode_t mode) {
     if (const auto fault = Decide(kOpen, path)) return Failed(*fault, -1);
     const int fd = RealOpen(path, flags, mode);
     if (fd >= 0) RememberHandle(fd, path);
+    return fd;
+}
+
+int OpenUnnamed(const char* directory, int flags, mode_t mode) {
+    if (const auto fault = Decide(kOpenUnnamed, directory)) return Failed(*fault, -1);
+    const int fd = RealOpenUnnamed(directory, flags, mode);
+    if (fd >= 0) RememberHandle(fd, directory);
     return fd;
 }
 

@@ -45,5 +45,8 @@ void SetSystemError(Fault fault);
 // Writes a line to standard error, not through the table.
 void WriteReport(const std::string& line);
 [[noreturn]] void EndProcess(int status);
+// Ends the process at once, as a kill from outside does: no handler, no
+// flush, no exit code of its own choosing.
+[[noreturn]] void KillProcess();
 
 }  // namespace plat::seam::engine

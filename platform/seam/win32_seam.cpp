@@ -49,7 +49,8 @@ std::uint32_t ErrorCodeOf(Fault fault) {
         case Fault::AccessDenied: return ERROR_ACCESS_DENIED;
         case Fault::SharingViolation: return ERROR_SHARING_VIOLATION;
         case Fault::LockViolation: return ERROR_LOCK_VIOLATION;
-        case Fault::IoError: return ERROR_IO_DEVICE;
+        case Fault::IoError:
+        case Fault::Kill: return ERROR_IO_DEVICE;
     }
     return ERROR_IO_DEVICE;
 }
@@ -66,6 +67,11 @@ void WriteReport(const std::string& line) {
 }
 
 void EndProcess(int status) { ::ExitProcess(static_cast<UINT>(status)); }
+
+void KillProcess() {
+    ::TerminateProcess(::GetCurrentProcess(), 9);
+    ::ExitProcess(9);  // never reached: termination does not return
+}
 
 }  // namespace engine
 
@@ -108,6 +114,14 @@ HANDLE CreateFileAForQuery(LPCSTR path, DWORD access, DWORD share, LPSECURITY_AT
                            DWORD flags, HANDLE templateFile) {
     if (const auto fault = Decide(kCreateFileAForQuery, path)) return Failed(*fault, INVALID_HANDLE_VALUE);
     HANDLE h = RealCreateFileAForQuery(path, access, share, security, disposition, flags, templateFile);
+    if (h != INVALID_HANDLE_VALUE) RememberHandle(KeyOf(h), path);
+    return h;
+}
+
+HANDLE CreateFileAForDelete(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                            DWORD flags, HANDLE templateFile) {
+    if (const auto fault = Decide(kCreateFileAForDelete, path)) return Failed(*fault, INVALID_HANDLE_VALUE);
+    HANDLE h = RealCreateFileAForDelete(path, access, share, security, disposition, flags, templateFile);
     if (h != INVALID_HANDLE_VALUE) RememberHandle(KeyOf(h), path);
     return h;
 }

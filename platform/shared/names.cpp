@@ -37,3 +37,16 @@ bool IsDosDeviceName(const std::string& name, const LeadBytes& lead) {
 }
 
 }  // namespace plat::names
+
+namespace plat {
+
+std::string RemovalAsideName(const std::string& path) {
+    // Fixed and short, so that it fits wherever the name it stands for fits.
+    const std::size_t cut = path.find_last_of("\\/");
+    std::string directory = cut != std::string::npos                 ? path.substr(0, cut + 1)
+                            : path.size() >= 2 && path[1] == ':'     ? path.substr(0, 2)
+                                                                     : std::string();
+    return directory + "~trindle-rm-" + std::to_string(ProcessId());
+}
+
+}  // namespace plat

@@ -11,7 +11,9 @@ namespace plat {
 
 RunLock AcquireRunLock(const std::string& lockFile, std::uint32_t timeoutMs) {
     RunLock lock;
-    const Handle h = OpenFile(lockFile, OpenMode::ReadWrite);
+    // Never through a link: one left at the name, even pointing nowhere,
+    // would make the lock another file, or create one elsewhere.
+    const Handle h = OpenFile(lockFile, OpenMode::ReadWriteNoLink);
     if (h == kInvalidHandle) return lock;
 
     // Polled rather than blocking, so that the wait has an end; the pause

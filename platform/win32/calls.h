@@ -29,7 +29,52 @@
 #endif
 #include <windows.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "platform/win32/names.h"
+
+namespace plat::win32 {
+
+// Renames the file open on h to `target` (an ANSI path text), never
+// replacing what has that name: the rename of a file that has no other
+// name to reach it by, such as one the system deletes when it closes.
+inline BOOL RenameThroughHandle(HANDLE h, LPCSTR target) {
+    const std::wstring wide = Widened(target);
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (n == 0) return FALSE;
+        if (n < full.size()) {
+            full.resize(n);
+            break;
+        }
+        full.resize(n + 1);
+    }
+    // The kernel's own form of the path: "\??\C:\DIR\NAME", "\??\UNC\SERVER\SHARE\NAME".
+    if (full.compare(0, 4, L"\\\\?\\") == 0 || full.compare(0, 4, L"\\\\.\\") == 0)
+        full = L"\\??\\" + full.substr(4);
+    else if (full.compare(0, 2, L"\\\\") == 0)
+        full = L"\\??\\UNC\\" + full.substr(2);
+    else
+        full = L"\\??\\" + full;
+    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + full.size() * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(full.size() * sizeof(wchar_t));
+    std::memcpy(info->FileName, full.data(), info->FileNameLength);
+    return SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(buffer.size()));
+}
+
+// Whether the file open on h goes when its last handle closes.
+inline BOOL SetDeleteDisposition(HANDLE h, BOOL remove) {
+    FILE_DISPOSITION_INFO disposition{static_cast<BOOLEAN>(remove != FALSE)};
+    return SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+}  // namespace plat::win32
 
 // ROW(function, "name", class, result, (parameters), system call, judged by, on failure)
 //
@@ -85,6 +130,22 @@
     ROW(CopyFileA, "CopyFileA", Copy, BOOL, (LPCSTR source, LPCSTR target, BOOL failIfExists),                \
         ::CopyFileA(source, target, failIfExists), ON_PATHS(source, target), FALSE)                           \
     ROW(DeleteFileA, "DeleteFileA", Delete, BOOL, (LPCSTR path), ::DeleteFileA(path), ON_PATH(path), FALSE)   \
+    /* a file opened to be deleted through its handle, and its deletion */                                  \
+    ROW(CreateFileAForDelete, "CreateFileA.delete", Delete, HANDLE,                                            \
+        (LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,           \
+         DWORD flags, HANDLE templateFile),                                                                   \
+        ::CreateFileA(path, access, share, security, disposition, flags, templateFile), BY_HAND(),            \
+        INVALID_HANDLE_VALUE)                                                                                 \
+    ROW(SetDeleteDisposition, "SetFileInformationByHandle.disposition", Delete, BOOL, (HANDLE h, BOOL remove), \
+        ::plat::win32::SetDeleteDisposition(h, remove), ON_HANDLE(h), FALSE)                                  \
+    /* judged by the name the file takes, as MoveFileExA is */                                               \
+    ROW(RenameThroughHandle, "SetFileInformationByHandle.rename", Rename, BOOL, (HANDLE h, LPCSTR target),     \
+        ::plat::win32::RenameThroughHandle(h, target), ON_PATH(target), FALSE)                                \
+    ROW(FlushFileBuffers, "FlushFileBuffers", Flush, BOOL, (HANDLE h), ::FlushFileBuffers(h), ON_HANDLE(h),    \
+        FALSE)                                                                                                \
+    ROW(GetFinalPathNameByHandleW, "GetFinalPathNameByHandleW", Stat, DWORD,                                   \
+        (HANDLE h, LPWSTR path, DWORD size, DWORD flags), ::GetFinalPathNameByHandleW(h, path, size, flags),   \
+        ON_HANDLE(h), 0)                                                                                      \
     /* judged by the name that would be replaced, so that a fault on a file */                               \
     /* also reaches the rename that puts an upload in its place */                                           \
     ROW(MoveFileExA, "MoveFileExA", Rename, BOOL, (LPCSTR from, LPCSTR to, DWORD flags),                      \

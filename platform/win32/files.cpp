@@ -1,10 +1,12 @@
 // Files on Windows: the path texts go to the ANSI calls unchanged; names that
 // come back from the Unicode calls are converted exactly.
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/shared/busy_wait.h"
+#include "platform/shared/names.h"
 #include "platform/win32/calls.h"
 #include "platform/win32/names.h"
 
@@ -35,14 +37,27 @@ bool IsWholePath(const std::string& path) {
     return false;
 }
 
-// The last component of a path, found character by character: in a
-// double-byte code page the second byte of a character may be "\".
-std::string LastComponent(const std::string& path) {
+// Where the last component of a path starts, found character by
+// character: in a double-byte code page the second byte of a character may
+// be "\".
+std::size_t LastComponentStart(const std::string& path) {
     const LeadBytes& lead = AnsiLeadBytes();
     std::size_t start = 0;
     for (std::size_t at = 0; at < path.size(); at += CharLength(path, at, lead))
         if (path[at] == '\\' || path[at] == '/' || (at == 1 && path[at] == ':')) start = at + 1;
-    return path.substr(start);
+    return start;
+}
+
+std::string LastComponent(const std::string& path) { return path.substr(LastComponentStart(path)); }
+
+// The directory a path's last component lies in, as a path that opens it.
+std::string ParentOf(const std::string& path) {
+    std::string directory = path.substr(0, LastComponentStart(path));
+    if (directory.empty()) return ".";
+    if (directory.back() == ':') return directory + ".";  // "C:" alone would be the volume
+    const bool root = directory.size() == 1 || (directory.size() == 3 && directory[1] == ':');
+    if (!root) directory.pop_back();
+    return directory;
 }
 
 // A device name (NUL, COM1.ZIP, ...) opens the device in any directory:
@@ -67,6 +82,134 @@ void CloseQuietly(HANDLE h) {
     const DWORD saved = GetLastError();
     sys::CloseHandle(h);
     SetLastError(saved);
+}
+
+// The error of a link refused because the system reaches only the file it
+// points to, never the link itself.
+constexpr DWORD kLinkRefused = ERROR_CANT_RESOLVE_FILENAME;
+
+FileId IdOf(const BY_HANDLE_FILE_INFORMATION& info) {
+    FileId id;
+    id.volume = info.dwVolumeSerialNumber;
+    id.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return id;
+}
+
+// The path the system gives for the file open on h ("\\?\C:\DIR\NAME").
+bool FinalPathOf(HANDLE h, std::wstring& path) {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD n = sys::GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+        if (n == 0) return false;
+        if (n < buffer.size()) {
+            path.assign(buffer.data(), n);
+            return true;
+        }
+        buffer.resize(n + 1);
+    }
+}
+
+bool SameText(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+enum class Reached { Itself, ThroughLink, Unknown };
+
+// Whether the file open on h, opened by `path`, is the file at that name or
+// one a link there points to. Windows opens a link itself when asked
+// (FILE_FLAG_OPEN_REPARSE_POINT) and marks it a reparse point; Wine opens
+// what a Unix symlink points to whatever it is asked, and says nothing of
+// the link. The path it reports for the file it opened is the target's
+// then: a file reached by its own name lies, by that path, in the
+// directory the name lies in, under that name (or the long name of which
+// the name is the short one).
+Reached HowReached(HANDLE h, const std::string& path) {
+    std::wstring file, directory;
+    if (!FinalPathOf(h, file)) return Reached::Unknown;
+    HANDLE parent = OpenForQuery(ParentOf(path));
+    if (parent == INVALID_HANDLE_VALUE) return Reached::Unknown;
+    const bool known = FinalPathOf(parent, directory);
+    CloseQuietly(parent);
+    if (!known) return Reached::Unknown;
+    while (!directory.empty() && directory.back() == L'\\') directory.pop_back();
+    const std::size_t cut = file.find_last_of(L'\\');
+    if (cut == std::wstring::npos) return Reached::Unknown;
+    if (!SameText(file.substr(0, cut), directory)) return Reached::ThroughLink;
+    const std::wstring leaf = file.substr(cut + 1);
+    const std::string asked = LastComponent(path);
+    if (SameText(leaf, win32::Widened(names::WithoutTrailingDotsAndSpaces(asked).c_str()))) return Reached::Itself;
+    const std::string resolved = ResolvedName(path.substr(0, path.size() - asked.size()), asked);
+    return SameText(leaf, win32::Widened(resolved.c_str())) ? Reached::Itself : Reached::ThroughLink;
+}
+
+// What lies at a name, and how the system could reach it.
+struct NameInfo {
+    NameKind kind = NameKind::None;
+    bool throughLink = false;  // a link the system cannot open as itself
+    FileId id;                 // of a file
+};
+
+NameInfo Inspect(const std::string& path) {
+    NameInfo info;
+    if (!IsWholePath(path)) return info;
+    if (IsDeviceName(LastComponent(path))) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        info.kind = NameKind::Other;
+        return info;
+    }
+    HANDLE h = sys::CreateFileAForQuery(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_INVALID_NAME)
+            info.kind = NameKind::Other;
+        return info;
+    }
+    BY_HANDLE_FILE_INFORMATION about{};
+    if (!sys::GetFileInformationByHandle(h, &about)) {
+        CloseQuietly(h);
+        info.kind = NameKind::Other;
+        return info;
+    }
+    info.id = IdOf(about);
+    if (about.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        info.kind = NameKind::Link;
+    } else if (about.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        // Wine marks a symlink to a directory when asked by name.
+        const DWORD a = sys::GetFileAttributesA(path.c_str());
+        const bool link = a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
+        info.kind = link ? NameKind::Link : NameKind::Directory;
+        info.throughLink = link;
+    } else if (sys::GetFileType(h) != FILE_TYPE_DISK) {
+        info.kind = NameKind::Other;
+    } else {
+        switch (HowReached(h, path)) {
+            case Reached::Itself: info.kind = NameKind::File; break;
+            case Reached::ThroughLink:
+                info.kind = NameKind::Link;
+                info.throughLink = true;
+                break;
+            case Reached::Unknown: info.kind = NameKind::Other; break;
+        }
+    }
+    CloseQuietly(h);
+    if (info.throughLink) SetLastError(kLinkRefused);
+    return info;
+}
+
+// The file at `path` is still the one `id` names: a removal the system
+// reported as done did not happen (Wine reports a deletion in an immutable
+// directory as done).
+bool StillThere(const std::string& path, const FileId& id) {
+    HANDLE h = OpenForQuery(path);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION about{};
+    const bool same = sys::GetFileInformationByHandle(h, &about) && IdOf(about) == id;
+    sys::CloseHandle(h);
+    if (same) SetLastError(ERROR_ACCESS_DENIED);
+    return same;
 }
 
 // Windows refuses to change a read-only file, but Wine run by root lets the
@@ -104,9 +247,56 @@ DWORD AccessOf(OpenMode mode) {
         case OpenMode::Write:
         case OpenMode::Truncate: return GENERIC_WRITE;
         case OpenMode::ReadWrite:
-        case OpenMode::CreateNew: break;
+        case OpenMode::CreateNew:
+        case OpenMode::ReadWriteNoLink: break;
     }
     return GENERIC_READ | GENERIC_WRITE;
+}
+
+HANDLE OpenShared(const std::string& path, DWORD access, DWORD disposition, DWORD flags) {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    WhileBusy(
+        [&] {
+            h = sys::CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition, flags,
+                                 nullptr);
+            return h != INVALID_HANDLE_VALUE;
+        },
+        IsBusy);
+    return h;
+}
+
+// The run's own file, opened or created without ever following a link:
+// Windows opens a link itself when asked, and it is refused; Wine follows a
+// Unix symlink whatever it is asked, so a file it opens is checked to be
+// the one at the name, and a new file is created only where nothing is,
+// not even a link pointing nowhere (which Wine would create the target of).
+HANDLE OpenWithoutLinks(const std::string& path) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // Created only where nothing is: a link pointing nowhere is
+        // something (EEXIST from O_EXCL under Wine).
+        HANDLE h = OpenShared(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+        if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return h;
+        h = OpenShared(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
+        if (h != INVALID_HANDLE_VALUE) {
+            BY_HANDLE_FILE_INFORMATION about{};
+            if (!sys::GetFileInformationByHandle(h, &about)) {
+                CloseQuietly(h);
+                return INVALID_HANDLE_VALUE;
+            }
+            if ((about.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || HowReached(h, path) != Reached::Itself) {
+                sys::CloseHandle(h);
+                SetLastError(kLinkRefused);
+                return INVALID_HANDLE_VALUE;
+            }
+            return h;
+        }
+        if (GetLastError() != ERROR_FILE_NOT_FOUND) return INVALID_HANDLE_VALUE;
+        // There, yet not to be opened: removed meanwhile, or a link
+        // pointing nowhere. Another look tells.
+    }
+    SetLastError(kLinkRefused);
+    return INVALID_HANDLE_VALUE;
 }
 
 }  // namespace
@@ -121,14 +311,8 @@ Handle OpenFile(const std::string& path, OpenMode mode) {
                               : mode == OpenMode::CreateNew ? CREATE_NEW
                                                             : OPEN_ALWAYS;
     if (!NamesAFile(path) || ((access & GENERIC_WRITE) && IsReadOnlyFile(path))) return kInvalidHandle;
-    HANDLE h = INVALID_HANDLE_VALUE;
-    WhileBusy(
-        [&] {
-            h = sys::CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-            return h != INVALID_HANDLE_VALUE;
-        },
-        IsBusy);
+    HANDLE h = mode == OpenMode::ReadWriteNoLink ? OpenWithoutLinks(path)
+                                                 : OpenShared(path, access, disposition, FILE_ATTRIBUTE_NORMAL);
     if (h == INVALID_HANDLE_VALUE) return kInvalidHandle;
     if (!IsDiskFile(h)) {
         CloseQuietly(h);
@@ -166,7 +350,8 @@ bool ReadAt(Handle h, std::uint64_t offset, void* buffer, std::size_t size, std:
     while (got < size) {
         DWORD n = 0;
         const auto ask = static_cast<DWORD>(std::min(size - got, kBlock));
-        if (!sys::ReadFile(ToHandle(h), bytes + got, ask, &n, nullptr)) {
+        // A range another program has locked is waited out, as a busy open is.
+        if (!WhileBusy([&] { return sys::ReadFile(ToHandle(h), bytes + got, ask, &n, nullptr) != 0; }, IsBusy)) {
             if (GetLastError() == ERROR_HANDLE_EOF) break;
             return false;
         }
@@ -183,7 +368,8 @@ bool WriteAt(Handle h, std::uint64_t offset, const void* data, std::size_t size)
         OVERLAPPED o = At(offset + done);
         DWORD n = 0;
         const auto ask = static_cast<DWORD>(std::min(size - done, kBlock));
-        if (!sys::WriteFile(ToHandle(h), bytes + done, ask, &n, &o)) return false;
+        if (!WhileBusy([&] { return sys::WriteFile(ToHandle(h), bytes + done, ask, &n, &o) != 0; }, IsBusy))
+            return false;
         if (n == 0) {
             SetLastError(ERROR_WRITE_FAULT);
             return false;
@@ -277,11 +463,20 @@ bool CopyWholeFile(const std::string& source, const std::string& target) {
 }
 
 bool RemoveFile(const std::string& path) {
-    return IsWholePath(path) && WhileBusy([&] { return sys::DeleteFileA(path.c_str()) != 0; }, IsBusy);
+    if (!IsWholePath(path)) return false;
+    // DeleteFileA removes a link itself where the system can open one;
+    // under Wine it would remove the file the link points to.
+    const NameInfo at = Inspect(path);
+    if (at.throughLink) return false;
+    if (!WhileBusy([&] { return sys::DeleteFileA(path.c_str()) != 0; }, IsBusy)) return false;
+    return !(at.kind == NameKind::File && StillThere(path, at.id));
 }
 
 bool RenameReplacing(const std::string& from, const std::string& to) {
     if (!IsWholePath(from) || !IsWholePath(to)) return false;
+    // Under Wine the rename of a link would move the file it points to,
+    // from wherever it lies, to `to`.
+    if (Inspect(from).throughLink) return false;
     // Replacing a file means replacing it even when it is read-only: the
     // attribute protects its contents, and the new file gets its own.
     const DWORD a = sys::GetFileAttributesA(to.c_str());
@@ -290,6 +485,82 @@ bool RenameReplacing(const std::string& from, const std::string& to) {
         sys::SetFileAttributesA(to.c_str(), a & ~(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
     return WhileBusy(
         [&] { return sys::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0; }, IsBusy);
+}
+
+bool FlushFile(Handle h) { return sys::FlushFileBuffers(ToHandle(h)) != 0; }
+
+Handle CreateUnnamedIn(const std::string& directory) {
+    static std::atomic<unsigned> count{0};
+    std::string path = directory;
+    if (!path.empty() && path.back() != '\\' && path.back() != '/' && path.back() != ':') path += '\\';
+    path += std::string(kUnnamedMark) + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count) + ".tmp";
+    if (!NamesAFile(path)) return kInvalidHandle;
+    // Delete access, for the rename and the disposition through the handle;
+    // no other program opens it meanwhile.
+    HANDLE h = sys::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return kInvalidHandle;
+    // Deleted when the handle closes, whoever closes it: this process, or
+    // the system when the process is killed.
+    if (!sys::SetDeleteDisposition(h, TRUE)) {
+        const DWORD error = GetLastError();
+        sys::CloseHandle(h);
+        sys::DeleteFileA(path.c_str());
+        SetLastError(error);
+        return kInvalidHandle;
+    }
+    return FromHandle(h);
+}
+
+bool PlaceUnnamed(Handle h, const std::string& targetPath) {
+    if (!NamesAFile(targetPath)) return false;
+    if (!WhileBusy([&] { return sys::RenameThroughHandle(ToHandle(h), targetPath.c_str()) != 0; }, IsBusy))
+        return false;
+    // Kept from now on. Should that fail, the file still goes when its
+    // handle closes, and the name is free again.
+    return sys::SetDeleteDisposition(ToHandle(h), FALSE) != 0;
+}
+
+NameKind KindAt(const std::string& path) { return Inspect(path).kind; }
+
+bool RemoveIfSameFile(const std::string& path, const FileId& expected) {
+    if (!NamesAFile(path)) return false;
+    // Opened without following a link, so that what is checked is what is
+    // deleted: by the handle, never by the name again.
+    HANDLE h = INVALID_HANDLE_VALUE;
+    WhileBusy(
+        [&] {
+            h = sys::CreateFileAForDelete(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                          nullptr);
+            return h != INVALID_HANDLE_VALUE;
+        },
+        IsBusy);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION about{};
+    if (!sys::GetFileInformationByHandle(h, &about)) {
+        CloseQuietly(h);
+        return false;
+    }
+    DWORD refusal = 0;
+    if (about.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY) || !(IdOf(about) == expected))
+        refusal = ERROR_FILE_NOT_FOUND;
+    else if (about.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+        refusal = ERROR_ACCESS_DENIED;
+    else if (HowReached(h, path) != Reached::Itself)
+        refusal = kLinkRefused;
+    if (refusal != 0) {
+        sys::CloseHandle(h);
+        SetLastError(refusal);
+        return false;
+    }
+    if (!WhileBusy([&] { return sys::SetDeleteDisposition(h, TRUE) != 0; }, IsBusy)) {
+        CloseQuietly(h);
+        return false;
+    }
+    sys::CloseHandle(h);  // the file goes with its last handle
+    return !StillThere(path, expected);
 }
 
 bool IdentifyFile(const std::string& path, FileId& id) {

@@ -84,9 +84,11 @@ namespace {
 // A run of trindle that printed none of its endings did not end by itself:
 // the test fails saying so, and how the run was started, rather than only
 // comparing outputs as if the run had ended. The lister has endings of its
-// own.
+// own. A run the fault seam killed (it says so on its error output) ends
+// from outside by design.
 void CheckEnded(const RunResult& r, Program program) {
     if (program == Program::Lister || EndedByItself(r.out)) return;
+    if (r.err.find(": kill\n") != std::string::npos) return;
     ADD_FAILURE() << "the program ended without one of its endings (none of its last lines printed): ended "
                      "from outside, or crashed\n  started " << r.started << "\n  exit status " << r.status
                   << (r.started.find("cmd /c") != std::string::npos ? " (through cmd /c: says nothing)" : "") << "\n  printed \""

@@ -501,8 +501,6 @@ const FaultCase kFaultCases[] = {
     // The marks, after the entry: a new current entry is there.
     {"RecordFileCannotBeReadForTheMarks", "read@FDB\\UPLOADS.DAT:1:io-error", nullptr, kFailure, "modStartup Main",
      Through(Step::Stored)},
-    {"MarkLockedByTheBbs", "write@FDB\\UPLOADS.DAT:2:lock-violation", nullptr, kFailure, "modStartup Main",
-     Through(Step::Stored)},
     // Two older entries of the name: the first stays marked.
     {"SecondMarkCannotBeWritten", "write@FDB\\UPLOADS.DAT:3:disk-full",
      FileAt("FDB\\UPLOADS.DAT", [] {
@@ -584,6 +582,8 @@ const BusyCase kBusyCases[] = {
     {{"TargetHeldOnce", "rename@FILES\\NEWFILE.ZIP:1:sharing-violation", nullptr, kSuccess, "", Whole()}, false},
     {{"OlderCopyHeldOnce", "rename@.old:1:sharing-violation", kOlderCopyInPlace, kSuccess, "", Whole()}, false},
     {{"RunLockHeldOnce", "lock@TRINDLE.LCK:1:lock-violation", nullptr, kSuccess, "", Whole()}, false},
+    // The BBS marking a record holds its byte range for a moment.
+    {{"MarkLockedOnce", "write@FDB\\UPLOADS.DAT:2:lock-violation", nullptr, kSuccess, "", Whole()}, false},
     {{"MovedSourceHeldOnce", "delete@IN\\NEWFILE.ZIP:1:sharing-violation", nullptr, kSuccess, "", Moved(Whole()),
       kMoving},
      false},
@@ -596,6 +596,9 @@ const BusyCase kBusyCases[] = {
      true},
     {{"TargetHeldThroughout", "rename@FILES\\NEWFILE.ZIP:1+:sharing-violation", nullptr, kFailure,
       "modStartup Main", NothingButTheLock()},
+     true},
+    {{"MarkLockedThroughout", "write@FDB\\UPLOADS.DAT:2+:lock-violation", nullptr, kFailure, "modStartup Main",
+      Through(Step::Stored)},
      true},
     // Not read as a user of zeros: the entry would credit a blank name.
     {{"UserFileHeldThroughout", "open@DATA\\USERFILE.DAT:1+:sharing-violation", nullptr, kFailure,

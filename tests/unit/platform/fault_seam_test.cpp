@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -74,6 +76,9 @@ struct KindCase {
     const char* name;
     Fault fault;
     std::uint32_t code;
+    // Another program's hold, which a write waits out: one that ends lets
+    // the write through.
+    bool waitedOut = false;
 };
 
 void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
@@ -83,20 +88,26 @@ class FaultKinds : public FaultSeam, public ::testing::WithParamInterface<KindCa
 TEST_P(FaultKinds, AWriteFailsWithTheSystemsCode) {
     const KindCase& c = GetParam();
     const plat::Handle h = Open("A.DAT");
-    plat::seam::Install(FaultOf({"write"}, 1, c.fault));
-    EXPECT_FALSE(Write(h, "0123456789"));
-    EXPECT_EQ(plat::seam::LastErrorCode(), c.code);
+    const plat::seam::FaultId id = plat::seam::Install(FaultOf({"write"}, 1, c.fault));
     EXPECT_EQ(plat::seam::ErrorCodeOf(c.fault), c.code);
-    EXPECT_FALSE(plat::LastErrorText().empty());
-    EXPECT_TRUE(Write(h, "0123456789")) << "a fault without + fails once";
+    if (c.waitedOut) {
+        EXPECT_TRUE(Write(h, "0123456789")) << plat::LastErrorText();
+        EXPECT_EQ(plat::seam::Uses(id), 2u) << "tried again once the hold had ended";
+    } else {
+        EXPECT_FALSE(Write(h, "0123456789"));
+        EXPECT_EQ(plat::seam::LastErrorCode(), c.code);
+        EXPECT_FALSE(plat::LastErrorText().empty());
+        EXPECT_TRUE(Write(h, "0123456789")) << "a fault without + fails once";
+    }
+    EXPECT_EQ(plat::seam::Hits(id), 1u);
     plat::CloseHandle(h);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seam, FaultKinds,
                          ::testing::Values(KindCase{"DiskFull", Fault::DiskFull, kDiskFullCode},
                                            KindCase{"AccessDenied", Fault::AccessDenied, kAccessDeniedCode},
-                                           KindCase{"SharingViolation", Fault::SharingViolation, kSharingCode},
-                                           KindCase{"LockViolation", Fault::LockViolation, kLockCode},
+                                           KindCase{"SharingViolation", Fault::SharingViolation, kSharingCode, true},
+                                           KindCase{"LockViolation", Fault::LockViolation, kLockCode, true},
                                            KindCase{"IoError", Fault::IoError, kIoErrorCode},
                                            KindCase{"ShortWrite", Fault::ShortWrite, kDiskFullCode}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -235,6 +246,10 @@ INSTANTIATE_TEST_SUITE_P(
                       testfiles::WriteFile(d.path() / "B.DAT", std::string("bbbbbbbbbb"));
                       return outcome;
                   }},
+        ClassCase{"Flush", "flush", false,
+                  [](const testfiles::TempDir& d) {
+                      return OnOpenFile(d, [](plat::Handle h) { return plat::WriteAt(h, 0, "f", 1) && plat::FlushFile(h); });
+                  }},
         ClassCase{"Chdir", "chdir", false,
                   [](const testfiles::TempDir&) { return Result(plat::ChangeDirectory(".")); }},
         ClassCase{"Lock", "lock", true,
@@ -264,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A class with no row in this build would fail nothing, and a sweep over
 // it would pass having tested nothing.
 TEST(FaultSeamRows, EveryClassHasARowInThisBackend) {
-    for (auto op = plat::seam::Op::Open; op <= plat::seam::Op::Resolve;
+    for (auto op = plat::seam::Op::Open; op <= plat::seam::Op::Flush;
          op = static_cast<plat::seam::Op>(static_cast<int>(op) + 1)) {
         bool found = false;
         for (const plat::seam::Row& row : plat::seam::Rows()) found = found || row.op == op;
@@ -281,6 +296,25 @@ TEST_F(FaultSeam, AFailedResolveLeavesTheNameAsGiven) {
     EXPECT_TRUE(plat::PathAttributes(dir / "A.DAT", attributes)) << plat::LastErrorText();
     EXPECT_GE(plat::seam::Hits(id), 1u) << "no name was resolved through the seam";
 }
+
+// A kill ends the process at the matching use, before the call is made,
+// with nothing of its own run on the way out. Under Wine the end-to-end
+// smoke shows it (a death test there would start this program again).
+#ifndef _WIN32
+TEST_F(FaultSeam, AKillEndsTheProcessBeforeTheCall) {
+    const plat::Handle h = Open("A.DAT");
+    EXPECT_EXIT(
+        {
+            plat::seam::Install(FaultOf({"write"}, 2, Fault::Kill));
+            Write(h, "1", 0);
+            Write(h, "2", 1);
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    plat::CloseHandle(h);
+    EXPECT_EQ(testfiles::ReadText(dir.path() / "A.DAT"), "1aaaaaaaaa") << "the first write, not the second";
+}
+#endif
 
 // ---------------------------------------------------------------- counting
 
@@ -417,6 +451,9 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  {FaultOf({"read"}, 1, Fault::AccessDenied), FaultOf({"read"}, 1, Fault::LockViolation),
                   FaultOf({"write"}, 0, Fault::ShortWrite)}},
+        TextCase{"KillAtTheThirdRenameOfAFile", "rename@FILES\\NEWFILE.ZIP:3:kill;flush:1+:kill", true,
+                 {FaultOf({"rename"}, 3, Fault::Kill, "FILES\\NEWFILE.ZIP"), FaultOf({"flush"}, 1, Fault::Kill, "", true)}},
+        TextCase{"KillIsNoClass", "kill:1:io-error", false, {}},
         TextCase{"Empty", "", true, {}},
         TextCase{"UnknownCall", "writ:1:io-error", false, {}},
         TextCase{"UnknownFault", "write:1:full", false, {}},
@@ -427,8 +464,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- busy files
 
-// Another program's hold (a sharing or lock violation) on an open, a rename
-// or a delete is waited out: the call tries again, pausing from 50 ms on,
+// Another program's hold (a sharing or lock violation) on an open, a read,
+// a write, a rename or a delete is waited out: the call tries again, pausing from 50 ms on,
 // and succeeds once the hold ends; a hold that outlasts the wait
 // (kBusyWaitMs) fails the call with the busy error. Any other failure fails
 // at once.
@@ -438,6 +475,16 @@ struct BusyCase {
     std::function<bool(const testfiles::TempDir&)> run;
 };
 void PrintTo(const BusyCase& c, std::ostream* os) { *os << c.name; }
+
+// The one call of an operation that meets the hold: a read seeks first on
+// Windows, and a removal of a known file opens it before it deletes it.
+#ifdef _WIN32
+constexpr const char* kReadCall = "ReadFile";
+constexpr const char* kRemovalCall = "CreateFileA.delete";
+#else
+constexpr const char* kReadCall = "pread";
+constexpr const char* kRemovalCall = "unlink.aside";
+#endif
 
 const BusyCase kBusyCases[] = {
     {"Open", "open",
@@ -456,6 +503,30 @@ const BusyCase kBusyCases[] = {
      [](const testfiles::TempDir& d) {
          if (!testfiles::Exists(d.path() / "GONE.DAT")) testfiles::WriteFile(d.path() / "GONE.DAT", std::string("x"));
          return plat::RemoveFile(d / "GONE.DAT");
+     }},
+    // The expected file, by identity.
+    {"DeleteOfTheExpectedFile", kRemovalCall,
+     [](const testfiles::TempDir& d) {
+         if (!testfiles::Exists(d.path() / "GONE.DAT")) testfiles::WriteFile(d.path() / "GONE.DAT", std::string("x"));
+         plat::FileId id;
+         return plat::IdentifyFile(d / "GONE.DAT", id) && plat::RemoveIfSameFile(d / "GONE.DAT", id);
+     }},
+    // A byte range another program has locked (the BBS marking a record).
+    {"Read", kReadCall,
+     [](const testfiles::TempDir& d) {
+         const plat::Handle h = plat::OpenFile(d / "A.DAT", plat::OpenMode::Read);
+         char buffer[10];
+         std::size_t got = 0;
+         const bool ok = plat::ReadAt(h, 0, buffer, sizeof buffer, got) && got == sizeof buffer;
+         plat::CloseHandle(h);
+         return ok;
+     }},
+    {"Write", "write",
+     [](const testfiles::TempDir& d) {
+         const plat::Handle h = plat::OpenFile(d / "A.DAT", plat::OpenMode::ReadWrite);
+         const bool ok = plat::WriteAt(h, 0, "w", 1);
+         plat::CloseHandle(h);
+         return ok;
      }},
 };
 

@@ -3,7 +3,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "TableCases.h"
 #include "TestFiles.h"
@@ -12,6 +18,73 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// ---------------------------------------------------------------- the Unix side
+//
+// A case's Unix side (a symbolic link, an immutable directory), made in
+// either build: natively by a shell, and under Wine by a Unix shell that
+// the Windows program starts (Wine runs a Unix program as one of its own),
+// which is the only way a Windows program meets a Linux symlink that Wine
+// does not tell it about. False where neither can be (Windows itself, or a
+// system that refuses), and the case skips.
+
+#ifdef _WIN32
+template <class Function>
+Function WineExport(const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
+}
+
+bool UnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
+#endif
+
+std::string UnixPath(const fs::path& path) {
+#ifdef _WIN32
+    using ToUnix = char*(CDECL*)(LPCWSTR);
+    const auto toUnix = WineExport<ToUnix>("wine_get_unix_file_name");
+    char* unix = toUnix ? toUnix(fs::absolute(path).wstring().c_str()) : nullptr;
+    if (!unix) return "";
+    const std::string text = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return text;
+#else
+    return fs::absolute(path).string();
+#endif
+}
+
+std::string Quoted(const fs::path& path) { return "'" + UnixPath(path) + "'"; }
+
+bool UnixShell(const std::string& command) {
+#ifdef _WIN32
+    if (!UnderWine()) return false;
+    // Wine starts a Unix program without a handle to wait on: the shell
+    // says that it is done, and how it went, in a file of its own.
+    testfiles::TempDir done;
+    const fs::path status = done.path() / "STATUS";
+    using ToDos = WCHAR*(CDECL*)(const char*);
+    const auto toDos = WineExport<ToDos>("wine_get_dos_file_name");
+    WCHAR* shell = toDos ? toDos("/bin/sh") : nullptr;
+    if (!shell) return false;
+    std::wstring line = L"\"" + std::wstring(shell) + L"\" -c \"" +
+                        fs::path(command + "; echo $? > " + Quoted(status) + ".tmp; mv " + Quoted(status) + ".tmp " +
+                                 Quoted(status))
+                            .wstring() +
+                        L"\"";
+    HeapFree(GetProcessHeap(), 0, shell);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+        return false;
+    if (started.hProcess) CloseHandle(started.hProcess);
+    if (started.hThread) CloseHandle(started.hThread);
+    for (int waited = 0; waited < 1000 && !testfiles::Exists(status); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return testfiles::Exists(status) && testfiles::ReadText(status) == "0\n";
+#else
+    return std::system((command + " 2>/dev/null").c_str()) == 0;
+#endif
+}
+
 
 std::string ReadAll(plat::Handle h, std::uint64_t offset, std::size_t size) {
     std::string bytes(size, '\0');
@@ -395,6 +468,245 @@ TEST(PlatformNames, ClearReadOnly) {
     EXPECT_EQ(attributes & plat::kAttrReadOnly, 0u);
     EXPECT_TRUE(plat::ClearReadOnly(file.string())) << "nothing to take is no failure";
     EXPECT_FALSE(plat::ClearReadOnly((dir.path() / "MISSING.ZIP").string()));
+}
+
+// ---------------------------------------------------------------- durable, unnamed, by identity
+
+// The names in a directory, as the file system lists them.
+std::vector<std::string> NamesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A file with no name takes one only when placed, and never one that is
+// taken; the bytes written before are there under it.
+TEST(PlatformFiles, AnUnnamedFileTakesAFreeNameWhenPlaced) {
+    testfiles::TempDir dir;
+    testfiles::WriteFile(dir.path() / "TAKEN.ZIP", "taken");
+    const plat::Handle h = plat::CreateUnnamedIn(dir.text());
+    ASSERT_NE(h, plat::kInvalidHandle) << plat::LastErrorText();
+    EXPECT_TRUE(plat::WriteAt(h, 0, "the upload", 10));
+    EXPECT_TRUE(plat::FlushFile(h)) << plat::LastErrorText();
+    EXPECT_FALSE(plat::PlaceUnnamed(h, dir / "TAKEN.ZIP"));
+    EXPECT_FALSE(plat::PlaceUnnamed(h, dir / "taken.zip")) << "in another letter case";
+    EXPECT_EQ(testfiles::ReadText(dir.path() / "TAKEN.ZIP"), "taken");
+    EXPECT_TRUE(plat::PlaceUnnamed(h, dir / "NEW.ZIP")) << plat::LastErrorText();
+    EXPECT_TRUE(plat::WriteAt(h, 10, "!", 1)) << "still the open file";
+    EXPECT_TRUE(plat::CloseHandle(h));
+    EXPECT_EQ(testfiles::ReadText(dir.path() / "NEW.ZIP"), "the upload!");
+    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"NEW.ZIP", "TAKEN.ZIP"}));
+}
+
+// Never placed, it leaves nothing behind; nor does a directory that is not there.
+TEST(PlatformFiles, AnUnnamedFileNeverPlacedLeavesNothing) {
+    testfiles::TempDir dir;
+    const plat::Handle h = plat::CreateUnnamedIn(dir.text());
+    ASSERT_NE(h, plat::kInvalidHandle) << plat::LastErrorText();
+    EXPECT_TRUE(plat::WriteAt(h, 0, "abandoned", 9));
+    EXPECT_TRUE(plat::CloseHandle(h));
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{});
+    EXPECT_EQ(plat::CreateUnnamedIn(dir / "NOWHERE"), plat::kInvalidHandle);
+    EXPECT_FALSE(plat::FlushFile(plat::kInvalidHandle));
+}
+
+// The removal of a file known by identity: the file at the name goes only
+// when it is that file, a regular file the run may remove; whatever else is
+// there stays, and nothing is left under another name.
+struct RemoveSameCase {
+    const char* name;
+    std::string path;      // in a directory holding A.ZIP, B.ZIP, a read-only RO.ZIP and SUB
+    std::string identity;  // the file whose identity is expected
+    bool removed;
+};
+
+const RemoveSameCase kRemoveSameCases[] = {
+    {"TheExpectedFile", "A.ZIP", "A.ZIP", true},
+    {"TheExpectedFileInAnotherCase", "a.zip", "A.ZIP", true},
+    {"AnotherFileAtTheName", "A.ZIP", "B.ZIP", false},
+    {"NothingAtTheName", "C.ZIP", "A.ZIP", false},
+    {"ReadOnly", "RO.ZIP", "RO.ZIP", false},
+    {"ADirectory", "SUB", "SUB", false},
+};
+
+class RemoveIfSameFileTable : public ::testing::TestWithParam<RemoveSameCase> {};
+
+TEST_P(RemoveIfSameFileTable, RemovesOnlyThatFile) {
+    const RemoveSameCase& c = GetParam();
+    testfiles::TempDir dir;
+    for (const char* name : {"A.ZIP", "B.ZIP", "RO.ZIP"}) testfiles::WriteFile(dir.path() / name, std::string(name));
+    fs::create_directory(dir.path() / "SUB");
+    fs::permissions(dir.path() / "RO.ZIP", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const std::vector<std::string> before = NamesIn(dir.path());
+    plat::FileId id;
+    ASSERT_TRUE(plat::IdentifyFile(dir / c.identity, id));
+    EXPECT_EQ(plat::RemoveIfSameFile(dir / c.path, id), c.removed) << plat::LastErrorText();
+    std::vector<std::string> want = before;
+    if (c.removed) want.erase(std::find(want.begin(), want.end(), c.identity));
+    EXPECT_EQ(NamesIn(dir.path()), want);
+    if (!c.removed) {
+        EXPECT_FALSE(plat::LastErrorText().empty());
+    }
+    for (const std::string& name : want) {
+        if (name != "SUB") {
+            EXPECT_EQ(testfiles::ReadText(dir.path() / name), name) << "bytes untouched";
+        }
+    }
+    fs::permissions(dir.path() / "RO.ZIP", fs::perms::owner_write, fs::perm_options::add);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlatformFiles, RemoveIfSameFileTable, ::testing::ValuesIn(kRemoveSameCases),
+                         tablecases::ByName{});
+
+// A removal the system reports as done while the file stays (Wine's
+// deletion in an immutable directory) is a failed removal.
+TEST(PlatformFiles, ARemovalThatLeavesTheFileFails) {
+    testfiles::TempDir dir;
+    fs::create_directory(dir.path() / "KEEP");
+    testfiles::WriteFile(dir.path() / "KEEP" / "SRC.ZIP", "the source");
+    plat::FileId id;
+    ASSERT_TRUE(plat::IdentifyFile(dir / "KEEP\\SRC.ZIP", id));
+    if (!UnixShell("chattr +i " + Quoted(dir.path() / "KEEP"))) GTEST_SKIP() << "no immutable directories here";
+    struct Mutable {
+        fs::path dir;
+        ~Mutable() { UnixShell("chattr -i " + Quoted(dir)); }
+    } undo{dir.path() / "KEEP"};
+    EXPECT_FALSE(plat::RemoveFile(dir / "KEEP\\SRC.ZIP"));
+    EXPECT_FALSE(plat::LastErrorText().empty());
+    EXPECT_FALSE(plat::RemoveIfSameFile(dir / "KEEP\\SRC.ZIP", id));
+    EXPECT_FALSE(plat::LastErrorText().empty());
+    EXPECT_EQ(testfiles::ReadText(dir.path() / "KEEP" / "SRC.ZIP"), "the source");
+}
+
+// ---------------------------------------------------------------- links
+
+// A directory holding a file, a subdirectory, and Unix symlinks: to a file
+// elsewhere (another database's, say), to the subdirectory, and to a name
+// where nothing is.
+class LinkTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testfiles::WriteFile(dir.path() / "REAL.DAT", "the real file");
+        testfiles::WriteFile(elsewhere.path() / "OTHER.DAT", "another database");
+        fs::create_directory(dir.path() / "SUB");
+        if (!UnixShell("ln -s " + Quoted(elsewhere.path() / "OTHER.DAT") + " " + Quoted(dir.path() / "LINK.DAT") +
+                       " && ln -s " + Quoted(dir.path() / "SUB") + " " + Quoted(dir.path() / "DIRLINK") +
+                       " && ln -s " + Quoted(elsewhere.path() / "NONE.DAT") + " " +
+                       Quoted(dir.path() / "DANGLING.DAT")))
+            GTEST_SKIP() << "no Unix symlinks here";
+    }
+    // Removed from the Unix side: Wine shows no call a link pointing
+    // nowhere, and the directory would never be empty to it.
+    void TearDown() override {
+        std::string links;
+        for (const char* name : {"LINK.DAT", "DIRLINK", "DANGLING.DAT", "MOVED.DAT"})
+            links += " " + Quoted(dir.path() / name);
+        UnixShell("rm -f" + links);
+    }
+    // The files the links point to, as they were made.
+    void ExpectTargetsUntouched() {
+        EXPECT_EQ(NamesIn(elsewhere.path()), std::vector<std::string>{"OTHER.DAT"});
+        EXPECT_EQ(testfiles::ReadText(elsewhere.path() / "OTHER.DAT"), "another database");
+        EXPECT_EQ(testfiles::ReadText(dir.path() / "REAL.DAT"), "the real file");
+    }
+    // Asked of the Unix side: Wine says nothing of a link to a file.
+    bool IsLink(const std::string& name) { return UnixShell("test -L " + Quoted(dir.path() / name)); }
+
+    testfiles::TempDir dir, elsewhere;
+};
+
+// Whether the system can act on a link itself: POSIX can; Wine reaches only
+// what a Unix symlink points to, and refuses.
+#ifdef _WIN32
+constexpr bool kLinksActedOn = false;
+#else
+constexpr bool kLinksActedOn = true;
+#endif
+
+struct KindCase {
+    const char* name;
+    std::string path;
+    plat::NameKind kind;
+    // Under Wine a symlink pointing nowhere looks like no name at all.
+    plat::NameKind underWine;
+};
+
+const KindCase kKindCases[] = {
+    {"Nothing", "NONE.DAT", plat::NameKind::None, plat::NameKind::None},
+    {"InADirectoryThatIsNot", "NOWHERE\\NONE.DAT", plat::NameKind::None, plat::NameKind::None},
+    {"AFile", "REAL.DAT", plat::NameKind::File, plat::NameKind::File},
+    {"AFileInAnotherCase", "real.dat", plat::NameKind::File, plat::NameKind::File},
+    {"ADirectory", "SUB", plat::NameKind::Directory, plat::NameKind::Directory},
+    {"ALinkToAFile", "LINK.DAT", plat::NameKind::Link, plat::NameKind::Link},
+    {"ALinkToADirectory", "DIRLINK", plat::NameKind::Link, plat::NameKind::Link},
+    {"ALinkPointingNowhere", "DANGLING.DAT", plat::NameKind::Link, plat::NameKind::None},
+};
+
+// One tree for the whole table: under Wine each tree costs Unix programs.
+TEST_F(LinkTree, KindAtTellsWhatLiesAtEachName) {
+    for (const KindCase& c : kKindCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(plat::KindAt(dir / c.path), kLinksActedOn ? c.kind : c.underWine) << c.path;
+    }
+}
+
+// A link is removed or renamed as itself, or not at all: the file it points
+// to never goes, nor moves here.
+TEST_F(LinkTree, RemovalsAndRenamesNeverReachThroughALink) {
+    EXPECT_EQ(plat::RemoveFile(dir / "LINK.DAT"), kLinksActedOn) << plat::LastErrorText();
+    EXPECT_EQ(IsLink("LINK.DAT"), !kLinksActedOn);
+    if (!kLinksActedOn) {
+        EXPECT_FALSE(plat::LastErrorText().empty());
+    }
+    ExpectTargetsUntouched();
+
+    if (kLinksActedOn) {
+        ASSERT_TRUE(UnixShell("ln -s " + Quoted(elsewhere.path() / "OTHER.DAT") + " " + Quoted(dir.path() / "LINK.DAT")));
+    }
+    EXPECT_EQ(plat::RenameReplacing(dir / "LINK.DAT", dir / "MOVED.DAT"), kLinksActedOn) << plat::LastErrorText();
+    EXPECT_EQ(IsLink("MOVED.DAT"), kLinksActedOn);
+    EXPECT_EQ(IsLink("LINK.DAT"), !kLinksActedOn);
+    ExpectTargetsUntouched();
+
+    // A link where a file takes the name is replaced, as the name it is.
+    testfiles::WriteFile(dir.path() / "COPY.TMP", "the upload");
+    const std::string linkName = kLinksActedOn ? "MOVED.DAT" : "LINK.DAT";
+    EXPECT_TRUE(plat::RenameReplacing(dir / "COPY.TMP", dir / linkName)) << plat::LastErrorText();
+    EXPECT_FALSE(IsLink(linkName));
+    EXPECT_EQ(testfiles::ReadText(dir.path() / linkName), "the upload");
+    ExpectTargetsUntouched();
+}
+
+TEST_F(LinkTree, ALinkIsNeverTheFileExpected) {
+    plat::FileId other;
+    ASSERT_TRUE(plat::IdentifyFile(elsewhere / "OTHER.DAT", other));
+    EXPECT_FALSE(plat::RemoveIfSameFile(dir / "LINK.DAT", other));
+    EXPECT_TRUE(IsLink("LINK.DAT"));
+    ExpectTargetsUntouched();
+}
+
+// The run's own files are opened without following a link: one left at the
+// name is refused, and one pointing nowhere never makes its target.
+TEST_F(LinkTree, TheRunsOwnFilesNeverFollowALink) {
+    for (const char* name : {"LINK.DAT", "DANGLING.DAT"}) {
+        EXPECT_EQ(plat::OpenFile(dir / name, plat::OpenMode::ReadWriteNoLink), plat::kInvalidHandle) << name;
+        EXPECT_FALSE(plat::LastErrorText().empty());
+        plat::RunLock lock = plat::AcquireRunLock(dir / name, 0);
+        EXPECT_FALSE(lock.held) << name;
+        plat::ReleaseRunLock(lock);
+        EXPECT_TRUE(IsLink(name));
+    }
+    EXPECT_FALSE(testfiles::Exists(elsewhere.path() / "NONE.DAT"));
+    ExpectTargetsUntouched();
+
+    const plat::Handle own = plat::OpenFile(dir / "TRINDLE.LCK", plat::OpenMode::ReadWriteNoLink);
+    ASSERT_NE(own, plat::kInvalidHandle) << plat::LastErrorText();
+    plat::CloseHandle(own);
+    const plat::Handle again = plat::OpenFile(dir / "REAL.DAT", plat::OpenMode::ReadWriteNoLink);
+    ASSERT_NE(again, plat::kInvalidHandle) << plat::LastErrorText();
+    plat::CloseHandle(again);
 }
 
 }  // namespace
