@@ -1,0 +1,36 @@
+#include "host/CommitFiles.h"
+
+#include "common/Files.h"
+
+namespace modZolt {
+
+CommitFile::~CommitFile() {
+    if (!file.isOpen()) return;
+    // Never a throw from here: a length that cannot be read keeps the file.
+    std::uint64_t length = 0;
+    const bool empty = plat::FileLength(file.handle(), length) && length == 0;
+    const std::string path = file.path();
+    file.Close();
+    if (created && empty) plat::RemoveFile(path);
+}
+
+CommitFile OpenForCommit(const std::string& path, plat::OpenMode mode) {
+    const bool existed = modCommonFunctions::FileExists(path);
+    try {
+        return CommitFile(OpenHostFile(path, mode), !existed);
+    } catch (const FileError&) {
+        // An open can fail after it created the file (what it opened was no
+        // file to use after all): that new, empty file goes again too.
+        std::uint64_t size = 0;
+        if (!existed && plat::GetFileSize(path, size) && size == 0) plat::RemoveFile(path);
+        throw;
+    }
+}
+
+void CutBack(const HostFile& file, std::uint64_t length, std::uint64_t ourEnd) {
+    std::uint64_t now = 0;
+    if (plat::FileLength(file.handle(), now) && now > length && now <= ourEnd)
+        plat::SetFileLength(file.handle(), length);
+}
+
+}  // namespace modZolt
