@@ -11,7 +11,14 @@ CommitFile::~CommitFile() {
     const bool empty = plat::FileLength(file.handle(), length) && length == 0;
     const std::string path = file.path();
     file.Close();
+    // wire: RemoveIfSameFile, so that only the file this run created goes
     if (created && empty) plat::RemoveFile(path);
+}
+
+void CheckOpenable(const std::string& path, plat::OpenMode mode) {
+    std::uint32_t attributes = 0;
+    if (!plat::PathAttributes(path, attributes)) return;
+    OpenHostFile(path, mode).Close();
 }
 
 CommitFile OpenForCommit(const std::string& path, plat::OpenMode mode) {
@@ -25,12 +32,6 @@ CommitFile OpenForCommit(const std::string& path, plat::OpenMode mode) {
         if (!existed && plat::GetFileSize(path, size) && size == 0) plat::RemoveFile(path);
         throw;
     }
-}
-
-void CutBack(const HostFile& file, std::uint64_t length, std::uint64_t ourEnd) {
-    std::uint64_t now = 0;
-    if (plat::FileLength(file.handle(), now) && now > length && now <= ourEnd)
-        plat::SetFileLength(file.handle(), length);
 }
 
 }  // namespace modZolt

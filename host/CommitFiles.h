@@ -1,7 +1,10 @@
 // The host files an upload's commit writes: the database's record and
-// description files, the queue, DBSEQ.DAT and STATKOBB.DAT. Each is opened
-// shared, as every host file is (RecordFile.h); a file the run created and
-// left empty goes again when the run ends.
+// description files, the queue, DBSEQ.DAT and STATKOBB.DAT. The prepare
+// only checks that each can be opened; the commit opens them under the run
+// lock, right before it writes, so a file the BBS replaced meanwhile (a
+// validator consuming its queue, a pack rewriting a database) is written
+// as it now is, and the BBS can rename them while the upload is copied.
+// Each is opened shared, as every host file is (RecordFile.h).
 #pragma once
 
 #include <cstdint>
@@ -14,7 +17,9 @@ namespace modZolt {
 
 // A host file the commit writes. A file that the run created and that is
 // still empty when the run ends is removed again, so a run that fails
-// leaves no new file behind.
+// leaves no new file behind. Only under the run lock: another Trindle run
+// opens the file only during its own turn, so none has it open when it
+// goes.
 struct CommitFile {
     HostFile file;
     bool created = false;
@@ -26,12 +31,12 @@ struct CommitFile {
     ~CommitFile();
 };
 
+// Throws FileError when `path` is there but cannot be opened in `mode` (a
+// directory, no access, held past the wait); a missing file passes, and is
+// created by the commit. Opens nothing for longer than the check.
+void CheckOpenable(const std::string& path, plat::OpenMode mode = plat::OpenMode::ReadWrite);
+
 // Opens `path` for the commit, creating it when missing; throws FileError.
 CommitFile OpenForCommit(const std::string& path, plat::OpenMode mode = plat::OpenMode::ReadWrite);
-
-// Cuts off what this run appended, all of it or the part a full disk let
-// through, unless the file has grown past it: bytes another program wrote
-// behind ours are not ours to cut.
-void CutBack(const HostFile& file, std::uint64_t length, std::uint64_t ourEnd);
 
 }  // namespace modZolt

@@ -13,12 +13,33 @@ using modCommonFunctions::FileExists;
 
 namespace {
 
-std::string OwnerTag() {
-    std::random_device random;
-    return std::to_string(plat::ProcessId()) + "-" + std::to_string(random() % 0x10000);
+constexpr std::size_t kTagLength = 6;
+constexpr const char kTagCharacters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+bool IsTagCharacter(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// "~T", the tag, and the extension (".TMP" or ".OLD").
+std::string NewName(const char* extension) {
+    std::random_device random;
+    std::string name = "~T";
+    for (std::size_t i = 0; i < kTagLength; ++i) name += kTagCharacters[random() % 36];
+    return name + extension;
+}
+
+std::string Extension(const std::string& name) { return plat::ToUpper(name.substr(name.size() - 4)); }
+
 }  // namespace
+
+bool IsTrindleName(const std::string& name) {
+    if (name.size() != 2 + kTagLength + 4) return false;
+    if (name[0] != '~' || (name[1] != 'T' && name[1] != 't')) return false;
+    for (std::size_t i = 2; i < 2 + kTagLength; ++i)
+        if (!IsTagCharacter(name[i])) return false;
+    const std::string extension = Extension(name);
+    return extension == ".TMP" || extension == ".OLD";
+}
 
 TempCopy& TempCopy::operator=(TempCopy&& other) noexcept {
     file = std::move(other.file);
@@ -31,13 +52,19 @@ TempCopy& TempCopy::operator=(TempCopy&& other) noexcept {
 
 TempCopy::~TempCopy() {
     file.Close();
-    if (!path.empty() && !placed) plat::RemoveFile(path);
+    if (path.empty() || placed || plat::RemoveFile(path)) return;
+    // Held past the wait (a virus scanner reading it): at least its bytes
+    // go, and the next run's sweep takes the name.
+    const plat::Handle h = plat::OpenFile(path, plat::OpenMode::Write);
+    if (h == plat::kInvalidHandle) return;
+    plat::SetFileLength(h, 0);
+    plat::CloseHandle(h);
 }
 
-TempCopy CreateBesideTarget(const std::string& target) {
+TempCopy CreateCopyIn(const std::string& directory) {
     TempCopy copy;
     for (int attempt = 0;; ++attempt) {
-        const std::string name = target + kTempMark + OwnerTag() + ".tmp";
+        const std::string name = directory + "\\" + NewName(".TMP");
         const plat::Handle h = plat::OpenFile(name, plat::OpenMode::CreateNew);
         if (h != plat::kInvalidHandle) {
             copy.path = name;
@@ -66,27 +93,54 @@ void CopyInto(const HostFile& source, TempCopy& copy) {
     if (!plat::CopyModificationTime(source.handle(), copy.file.handle())) throw SystemFileError(copy.path);
 }
 
+std::string SetAsideName(const std::string& directory) {
+    for (;;) {
+        const std::string name = directory + "\\" + NewName(".OLD");
+        std::uint32_t attributes = 0;
+        if (!plat::PathAttributes(name, attributes)) return name;
+    }
+}
+
+bool PlaceCopy(TempCopy& copy, const std::string& target, const std::string& setAside) {
+    copy.file.Close();  // Windows renames no file that is open
+    const bool olderFile = FileExists(target);
+    if (olderFile) {
+        // A program that holds the finished copy (a virus scanner) is waited
+        // out by a rename of the copy alone, before the target's name is
+        // touched: the name never stays empty for the wait.
+        const std::string moved = copy.path.substr(0, copy.path.size() - 12) + NewName(".TMP");
+        if (!plat::RenameReplacing(copy.path, moved)) throw SystemFileError(copy.path);
+        copy.path = moved;
+        if (!plat::RenameReplacing(target, setAside)) throw SystemFileError(target);
+    }
+    if (!plat::RenameReplacing(copy.path, target)) throw SystemFileError(copy.path + " to " + target);
+    copy.placed = true;
+    return olderFile;
+}
+
+void RemoveSetAside(const std::string& setAside) {
+    plat::ClearReadOnly(setAside);
+    LogIfNotRemoved(plat::RemoveFile(setAside), "the older file it replaced", setAside);
+}
+
 void RemoveLeftovers(const std::string& directory) {
     std::vector<std::string> names;
-    if (!plat::ListMatchingNames(directory + "\\*" + kTempMark + "*", names)) return;
+    if (!plat::ListMatchingNames(directory + "\\~*", names)) return;
     for (const std::string& name : names) {
+        if (!IsTrindleName(name)) continue;
         const std::string path = directory + "\\" + name;
-        {
+        if (Extension(name) == ".TMP") {
+            // wire: open without following a link
             const plat::Handle h = plat::OpenFile(path, plat::OpenMode::ReadWrite);
             if (h == plat::kInvalidHandle) continue;
             const bool ownerGone = plat::TryLockExclusive(h);
             plat::CloseHandle(h);
             if (!ownerGone) continue;
-        }
-        const std::size_t mark = name.rfind(kTempMark);
-        const std::string target = directory + "\\" + name.substr(0, mark);
-        const bool setAside = name.size() > 4 && plat::ToUpper(name.substr(name.size() - 4)) == ".OLD";
-        if (setAside && !FileExists(target)) {
-            plat::RenameReplacing(path, target);
         } else {
-            plat::ClearReadOnly(path);  // an older file set aside keeps its attributes
-            plat::RemoveFile(path);
+            // Kept its attributes while it could still go back.
+            plat::ClearReadOnly(path);
         }
+        plat::RemoveFile(path);  // wire: RemoveIfSameFile
     }
 }
 
@@ -94,39 +148,6 @@ void LogIfNotRemoved(bool removed, const char* what, const std::string& path) {
     if (!removed)
         LogFailure(Step::Run, std::string("The file was uploaded, but ") + what +
                                   " could not be removed: " + SystemFileError(path).what());
-}
-
-PlacedFile::PlacedFile(TempCopy& copy, const std::string& targetPath) : target(targetPath) {
-    copy.file.Close();  // Windows renames no file that is open
-    if (FileExists(target)) {
-        setAside = target + kTempMark + OwnerTag() + ".old";
-        if (!plat::RenameReplacing(target, setAside)) throw SystemFileError(target);
-    }
-    if (!plat::RenameReplacing(copy.path, target)) {
-        const FileError failure = SystemFileError(target);
-        if (!setAside.empty()) plat::RenameReplacing(setAside, target);
-        throw failure;
-    }
-    copy.placed = true;
-}
-
-// Read-only or not, the older file goes (a read-only file of the name is
-// replaced like any other; set aside, it keeps its attributes until then,
-// in case it goes back). One that stays is left for the next run to remove
-// (RemoveLeftovers).
-void PlacedFile::Keep() {
-    kept = true;
-    if (setAside.empty()) return;
-    plat::ClearReadOnly(setAside);
-    LogIfNotRemoved(plat::RemoveFile(setAside), "the older file it replaced", setAside);
-}
-
-PlacedFile::~PlacedFile() {
-    if (kept) return;
-    if (setAside.empty())
-        plat::RemoveFile(target);
-    else
-        plat::RenameReplacing(setAside, target);
 }
 
 }  // namespace modZolt

@@ -1,7 +1,14 @@
-// The uploaded file's way into the database directory: its copy beside the
-// target, written outside the run lock; the copy renamed over the target
-// under it, with an existing file of the name set aside until the entry is
-// stored; and the sweep of what killed runs left there.
+// The uploaded file's way into the database directory: its copy, written
+// outside the run lock under a name of Trindle's own; the copy renamed over
+// the target under the lock, an existing file of the name set aside until
+// the commit is complete; and the sweep of what runs that are gone left
+// there.
+//
+// Trindle's own names are of one short, fixed form that no target's length
+// changes: "~T", six letters or digits, and ".TMP" for a copy or ".OLD" for
+// an older file set aside ("~T4K9Z0Q.TMP"). An upload of a name in that
+// form is refused, so the sweep, which removes names of exactly that form
+// and nothing else, never takes an upload for a leftover.
 #pragma once
 
 #include <cstdint>
@@ -11,14 +18,14 @@
 
 namespace modZolt {
 
-// The mark in the names of the run's own files beside the target.
-inline constexpr const char* kTempMark = ".~trindle-";
+// Whether `name` (one component) is in the form of Trindle's own names,
+// in any letter case, as a directory listing gives it.
+bool IsTrindleName(const std::string& name);
 
-// The copy of the upload beside its target, under a name that says whose it
-// is: the target's name, ".~trindle-", the process and a random tag. While
-// the run lives it holds a lock on the copy, which tells a later run that
-// the copy is not a leftover. Until it is renamed into place, the copy is
-// removed when the run ends.
+// The copy of the upload in the target's directory. While the run lives it
+// holds a lock on the copy, which tells a later run that the copy is not a
+// leftover. Until it is renamed into place, the copy is removed when the
+// run ends.
 struct TempCopy {
     std::string path;
     HostFile file;
@@ -33,38 +40,40 @@ struct TempCopy {
     ~TempCopy();
 };
 
-// Creates the copy's file and takes its lock. Called during a turn of the
-// run lock: a later run looks for leftovers only during its own turn, so it
-// never finds a copy in the moment between its creation and its lock.
-TempCopy CreateBesideTarget(const std::string& target);
+// Creates the copy's file in `directory` and takes its lock. Called during
+// a turn of the run lock: a later run looks for leftovers only during its
+// own turn, so it never finds a copy in the moment between its creation and
+// its lock.
+TempCopy CreateCopyIn(const std::string& directory);
 
 // Copies the whole source into the copy, with its last-write time.
 void CopyInto(const HostFile& source, TempCopy& copy);
 
-// What a killed run left beside its target: a copy that was never renamed
-// into place is removed; an older file set aside that is no longer needed
-// is removed, or put back when its name is empty. A file whose owner still
-// holds its lock belongs to a live run and stays. During the run's turn.
+// A name in `directory` for the older file at the target, free now. During
+// the run's turn.
+std::string SetAsideName(const std::string& directory);
+
+// The copy renamed over the target: the name is replaced, so nothing is
+// ever written through a link, a directory or a FIFO there. An existing
+// file of the name is first renamed to `setAside`, and the answer is true.
+// Throws FileError; the commit's journal undoes what was done.
+bool PlaceCopy(TempCopy& copy, const std::string& target, const std::string& setAside);
+
+// The commit is complete: the older file set aside is no longer needed,
+// read-only or not (a read-only file of the name is replaced like any
+// other; set aside, it keeps its attributes until then, in case it goes
+// back). One that cannot be removed is logged, and the next run's sweep
+// removes it.
+void RemoveSetAside(const std::string& setAside);
+
+// What runs that are gone left in `directory`, during this run's turn and
+// after any crashed commit was undone: a copy whose lock no run holds, and
+// an older file set aside (one exists outside a commit only when its run
+// is gone). Only names of Trindle's form, each removed by the name listed.
 void RemoveLeftovers(const std::string& directory);
 
 // Clean-up after a stored upload: a file that could not be removed is
 // logged, with the system's words and its name, and the upload stands.
 void LogIfNotRemoved(bool removed, const char* what, const std::string& path);
-
-// The copy renamed over the target: the name is replaced, so nothing is
-// ever written through a link, a directory or a FIFO there. An existing
-// file of the name is set aside first and put back when the entry cannot
-// be stored, so a failed upload never destroys the file it would replace.
-struct PlacedFile {
-    std::string target, setAside;
-    bool kept = false;
-
-    PlacedFile(TempCopy& copy, const std::string& targetPath);
-    // The entry is stored: the older file is no longer needed.
-    void Keep();
-    ~PlacedFile();
-    PlacedFile(const PlacedFile&) = delete;
-    PlacedFile& operator=(const PlacedFile&) = delete;
-};
 
 }  // namespace modZolt

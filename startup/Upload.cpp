@@ -4,12 +4,14 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "common/DateTime.h"
 #include "common/Failure.h"
 #include "common/Text.h"
 #include "host/BbsFiles.h"
 #include "host/CommitFiles.h"
+#include "host/CommitJournal.h"
 #include "host/Counters.h"
 #include "host/FileDatabase.h"
 #include "host/HostPaths.h"
@@ -69,36 +71,76 @@ ZoltTypes::FileEntry NewEntry(const UploadRequest& request, const std::string& e
     return entry;
 }
 
-// Every host file the commit writes, open. The sequence number and the
-// statistics keep their fallbacks: a file that cannot be used is logged,
-// and the upload goes on without it.
+// How the commit opens the files whose failure the upload goes on after:
+// the prepare found out, and logged what it could not use.
+struct CommitPlan {
+    bool sequence = false;
+    std::optional<plat::OpenMode> statistics;
+};
+
+// The prepare's check of every host file the commit writes. The sequence
+// number and the statistics keep their fallbacks: a file that cannot be
+// used is logged, and the upload goes on without it.
+CommitPlan CheckCommitFiles(const UploadRequest& request) {
+    const ZoltTypes::SysPathsCfg& paths = request.SysPaths;
+    modZolt::CheckOpenable(modZolt::RecordFilePath(paths, request.DatabaseName));
+    modZolt::CheckOpenable(modZolt::DescriptionFilePath(paths, request.DatabaseName));
+    modZolt::CheckOpenable(modZolt::QueueFilePath(paths, ZoltTypes::QueueMode(request.CurrentDatabase)));
+    CommitPlan plan;
+    plan.sequence = OrLogged(Step::TakeSequenceNumber, [&] { modZolt::CheckOpenable(modZolt::SeqNumPath(paths)); });
+    plan.statistics = OrLogged(Step::ReadStatistics, [&] {
+        // Statistics that can be read but not written are counted, and
+        // their write is what fails.
+        try {
+            modZolt::CheckOpenable(modZolt::StatsPath(paths));
+            return plat::OpenMode::ReadWrite;
+        } catch (const FileError& failure) {
+            // A file another program held past the wait is not tried again.
+            if (failure.busy) throw;
+            modZolt::CheckOpenable(modZolt::StatsPath(paths), plat::OpenMode::Read);
+            return plat::OpenMode::Read;
+        }
+    });
+    return plan;
+}
+
+// Every host file the commit writes, open, in the commit's turn of the run
+// lock. A sequence or statistics file that fails now is logged as in the
+// prepare, and the upload goes on without it.
 struct CommitFiles {
     CommitFile records, texts, queue;
     std::optional<CommitFile> sequence, statistics;
 };
 
-CommitFiles OpenCommitFiles(const UploadRequest& request) {
+CommitFiles OpenCommitFiles(const UploadRequest& request, const CommitPlan& plan) {
     const ZoltTypes::SysPathsCfg& paths = request.SysPaths;
     CommitFiles files;
     files.records = modZolt::OpenForCommit(modZolt::RecordFilePath(paths, request.DatabaseName));
     files.texts = modZolt::OpenForCommit(modZolt::DescriptionFilePath(paths, request.DatabaseName));
     files.queue =
         modZolt::OpenForCommit(modZolt::QueueFilePath(paths, ZoltTypes::QueueMode(request.CurrentDatabase)));
-    files.sequence =
-        OrLogged(Step::TakeSequenceNumber, [&] { return modZolt::OpenForCommit(modZolt::SeqNumPath(paths)); });
-    files.statistics = OrLogged(Step::ReadStatistics, [&] {
-        // Statistics that can be read but not written are counted, and
-        // their write is what fails.
-        try {
-            return modZolt::OpenForCommit(modZolt::StatsPath(paths));
-        } catch (const FileError& failure) {
-            // A file another program held past the wait is not tried again.
-            if (failure.busy) throw;
-            return modZolt::OpenForCommit(modZolt::StatsPath(paths), plat::OpenMode::Read);
-        }
-    });
+    if (plan.sequence)
+        files.sequence =
+            OrLogged(Step::TakeSequenceNumber, [&] { return modZolt::OpenForCommit(modZolt::SeqNumPath(paths)); });
+    if (plan.statistics)
+        files.statistics = OrLogged(Step::ReadStatistics, [&] {
+            return modZolt::OpenForCommit(modZolt::StatsPath(paths), *plan.statistics);
+        });
     if (files.statistics && !files.statistics->file.isOpen()) files.statistics.reset();  // vanished meanwhile
+    // The description file's next offset must fit the entry's field.
+    CheckedIncrement(Capped(modZolt::FileLength(files.texts.file)), "description file offset");
     return files;
+}
+
+// Whatever depends on what lies at a name, checked right before the names
+// are used: in the prepare, so nothing is copied for nothing, and again in
+// the commit's turn, as the names may have changed during the copy.
+void RefuseWhatLiesAtTheNames(const UploadRequest& request, const std::string& directory) {
+    if (modZolt::IsTrindleName(request.StoredName))
+        throw Refusal(request.SourceFile + " is not uploaded: " + request.StoredName +
+                      " has the form of Trindle's own temporary names (~T, six letters or digits, .TMP or .OLD)");
+    modZolt::RefuseShortNameOfAnother(request.SourceFile, directory, request.StoredName);
+    modZolt::RefuseBbsFiles(request.SysPaths, request.SourceFile, directory, request.StoredName);
 }
 
 // A sequence number at its limit is one more reason to go on with 0.
@@ -109,21 +151,49 @@ std::int32_t TakeSequenceNumber(const std::optional<CommitFile>& sequence) {
         .value_or(0);
 }
 
-// The text goes first, so no entry ever points at text that is not there;
-// the entry is the point of no return. A failure of either takes back what
-// this run appended. Answers the entry's record number.
-std::uint64_t StoreEntry(const CommitFiles& files, ZoltTypes::FileEntry& entry, const std::string& entryText) {
-    const std::uint64_t textEnd = modZolt::FileLength(files.texts.file);
-    const std::uint64_t recordEnd = modZolt::FileLength(files.records.file);
-    try {
-        const std::uint64_t textOffset = modZolt::AppendEntryText(files.texts.file, entryText);
-        ZoltTypes::SetTextOffset(entry, Capped(textOffset));
-        return modZolt::AppendFileEntry(files.records.file, entry);
-    } catch (...) {
-        modZolt::CutBack(files.records.file, recordEnd, recordEnd + ZoltTypes::FileEntry::kLength);
-        modZolt::CutBack(files.texts.file, textEnd, textEnd + entryText.size());
-        throw;
+// What undoes the commit, noted before its first change: the files it
+// appends to as they are now, the entries it marks as they are now, the
+// copy and the names it renames.
+modZolt::CommitJournal NoteCommit(const CommitFiles& files, const modZolt::TempCopy& copy,
+                                  const std::string& target, const std::string& directory,
+                                  const std::vector<std::uint64_t>& superseded, std::size_t textLength) {
+    modZolt::CommitJournal journal;
+    const auto note = [](const CommitFile& commitFile, std::uint64_t appended) {
+        modZolt::AppendedFile file;
+        file.path = commitFile.file.path();
+        if (!plat::IdentifyFile(file.path, file.id)) throw SystemFileError(file.path);
+        file.length = modZolt::FileLength(commitFile.file);
+        file.end = file.length + appended;
+        return file;
+    };
+    constexpr std::size_t kEntry = ZoltTypes::FileEntry::kLength;
+    journal.records = note(files.records, kEntry);
+    // The entry goes after the last whole record, over a partial one.
+    journal.records.end = journal.records.length / kEntry * kEntry + kEntry;
+    journal.texts = note(files.texts, textLength);
+    journal.queue = note(files.queue, kEntry + textLength);
+    for (const std::uint64_t n : superseded) {
+        ZoltTypes::FileEntry older;
+        modZolt::ReadRecord(files.records.file, n, older);
+        modZolt::EntryMark mark;
+        mark.record = n;
+        mark.old[0] = older.bytes[ZoltTypes::FileEntryLayout::Superseded.offset];
+        mark.old[1] = older.bytes[ZoltTypes::FileEntryLayout::Superseded.offset + 1];
+        journal.marks.push_back(mark);
     }
+    if (!copy.path.empty()) {
+        journal.target = target;
+        journal.setAside = modZolt::SetAsideName(directory);
+        if (!plat::IdentifyFile(copy.path, journal.copy)) throw SystemFileError(copy.path);
+    }
+    return journal;
+}
+
+// The text goes first, so no entry ever points at text that is not there.
+void StoreEntry(const CommitFiles& files, ZoltTypes::FileEntry& entry, const std::string& entryText) {
+    const std::uint64_t textOffset = modZolt::AppendEntryText(files.texts.file, entryText);
+    ZoltTypes::SetTextOffset(entry, Capped(textOffset));
+    modZolt::AppendFileEntry(files.records.file, entry);
 }
 
 // The counters are advanced only in statistics that could be read: zeros
@@ -141,23 +211,21 @@ void CountUpload(const std::optional<CommitFile>& statistics) {
 
 // Prepare: everything that can fail without a byte of the BBS changing runs
 // first (the source opened and copied beside its target, every file the
-// commit writes opened), so a failure there leaves the BBS as it was.
+// commit writes checked), so a failure there leaves the BBS as it was.
 // Commit: under the run lock, each step only after the one before it
 // succeeded.
 Ending Upload(const UploadRequest& request) {
     const ZoltTypes::SysPathsCfg& paths = request.SysPaths;
-    const std::string& fileName = request.StoredName;
     const std::string directory = TrimSpaces(ZoltTypes::FilePath(request.CurrentDatabase));
-    const std::string target = directory + "\\" + fileName;
-    modZolt::RefuseShortNameOfAnother(request.SourceFile, directory, fileName);
+    const std::string target = directory + "\\" + request.StoredName;
 
     // --- prepare
+    RefuseWhatLiesAtTheNames(request, directory);
     HostFile source = modZolt::OpenHostFile(request.SourceFile, plat::OpenMode::Read);
     if (!source.isOpen()) throw FileError("File not found (" + request.SourceFile + ")");
     const std::string entryText = UploadText::EntryText(request.Description);
     ZoltTypes::FileEntry entry = NewEntry(request, entryText);
-    const CommitFiles files = OpenCommitFiles(request);
-    modZolt::RefuseBbsFiles(paths, request.DatabaseName, request.SourceFile, target);
+    const CommitPlan plan = CheckCommitFiles(request);
 
     // A file that already lies where it belongs is registered as it is:
     // there is nothing to copy, and a move would delete the only copy.
@@ -168,24 +236,33 @@ Ending Upload(const UploadRequest& request) {
     } else {
         {
             const modZolt::RunTurn turn(modZolt::RunLockPath(paths));
-            copy = modZolt::CreateBesideTarget(target);
+            copy = modZolt::CreateCopyIn(directory);
         }
         modZolt::CopyInto(source, copy);  // outside the turn: a large file takes its time
     }
     source.Close();
     ZoltTypes::SetFileSize(entry, Capped(copy.bytes));
-    CheckedIncrement(Capped(modZolt::FileLength(files.texts.file)), "description file offset");
 
-    // --- commit
+    // --- commit: a crashed one undone first; then each step only after the
+    // one before it succeeded, all of them undone unless all succeed
     const modZolt::RunTurn turn(modZolt::RunLockPath(paths));
+    const HostFile journalFile = modZolt::OpenJournal(modZolt::JournalPath(paths));
+    if (const auto undone = modZolt::RecoverCrashedCommit(journalFile)) LogFailure(Step::UndoCrashedUpload, *undone);
+    const CommitFiles files = OpenCommitFiles(request, plan);
+    RefuseWhatLiesAtTheNames(request, directory);
     modZolt::RemoveLeftovers(directory);
-    std::optional<modZolt::PlacedFile> placed;
-    if (!inPlace) placed.emplace(copy, target);
+    const std::vector<std::uint64_t> superseded = modZolt::FindSupersededEntries(
+        files.records.file, request.StoredName, modZolt::RecordCount(files.records.file, ZoltTypes::FileEntry::kLength));
+    modZolt::CommitInProgress commit(
+        journalFile, NoteCommit(files, copy, target, directory, superseded, entryText.size()));
+    const bool setAside = !inPlace && modZolt::PlaceCopy(copy, target, commit.journal().setAside);
     ZoltTypes::SetSeqNumber(entry, TakeSequenceNumber(files.sequence));
-    const std::uint64_t entryNumber = StoreEntry(files, entry, entryText);
-    if (placed) placed->Keep();
-    modZolt::MarkSupersededEntries(files.records.file, fileName, entryNumber - 1);
+    StoreEntry(files, entry, entryText);
+    modZolt::MarkEntries(files.records.file, superseded);
     modZolt::QueueFileEntry(files.queue.file, entry, entryText);
+    commit.Complete();
+
+    if (setAside) modZolt::RemoveSetAside(commit.journal().setAside);
     CountUpload(files.statistics);
 
     // The name only, never the contents: the file stays whole for any other
