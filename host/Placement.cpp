@@ -62,6 +62,8 @@ TempCopy::~TempCopy() {
 }
 
 TempCopy CreateCopyIn(const std::string& directory) {
+    // wire: CreateUnnamedIn(directory), placed by PlaceUnnamed; this named
+    // form stays the fallback where the system has no unnamed files
     TempCopy copy;
     for (int attempt = 0;; ++attempt) {
         const std::string name = directory + "\\" + NewName(".TMP");
@@ -91,6 +93,7 @@ void CopyInto(const HostFile& source, TempCopy& copy) {
         copy.bytes += got;
     }
     if (!plat::CopyModificationTime(source.handle(), copy.file.handle())) throw SystemFileError(copy.path);
+    // wire: FlushFile(copy.file.handle()) -- the copy on disk before it is renamed into place
 }
 
 std::string SetAsideName(const std::string& directory) {

@@ -193,6 +193,7 @@ modZolt::CommitJournal NoteCommit(const CommitFiles& files, const modZolt::TempC
 void StoreEntry(const CommitFiles& files, ZoltTypes::FileEntry& entry, const std::string& entryText) {
     const std::uint64_t textOffset = modZolt::AppendEntryText(files.texts.file, entryText);
     ZoltTypes::SetTextOffset(entry, Capped(textOffset));
+    // wire: FlushFile(files.texts.file.handle()) -- the text on disk before its entry
     modZolt::AppendFileEntry(files.records.file, entry);
 }
 
