@@ -75,6 +75,7 @@ enum class Step {
     TakeSequenceNumber,
     ReadStatistics,
     WriteStatistics,
+    UndoCrashedUpload,
 };
 
 // The procedure and module a log line names. The host's own tools read
@@ -87,7 +88,7 @@ struct StepName {
 };
 
 inline constexpr StepName kStepNames[] = {
-    // startup/Main.cpp: the error path. startup/Upload.cpp: clean-up after
+    // startup/Main.cpp: the error path. host/Placement.cpp: clean-up after
     // a stored upload (a source or an older file that stays).
     {Step::Run, "Main", "modStartup"},
     // startup/Configuration.cpp LoadCfg, host/SysPaths.cpp: SYSPATHS.CFG,
@@ -109,6 +110,9 @@ inline constexpr StepName kStepNames[] = {
     {Step::TakeSequenceNumber, "GetSeqNum", "modZolt"},
     {Step::ReadStatistics, "GetStatKobbDat", "modZolt"},
     {Step::WriteStatistics, "PutStatKobbDat", "modZolt"},
+    // startup/Upload.cpp: a commit that a crash cut short, undone by the
+    // next run from its journal (host/CommitJournal.h).
+    {Step::UndoCrashedUpload, "RecoverJournal", "modStartup"},
 };
 
 constexpr const StepName& NameOf(Step step) { return kStepNames[static_cast<std::size_t>(step)]; }
@@ -117,7 +121,7 @@ static_assert([] {
     std::size_t row = 0;
     for (const StepName& name : kStepNames)
         if (name.step != static_cast<Step>(row++)) return false;
-    return row == static_cast<std::size_t>(Step::WriteStatistics) + 1;
+    return row == static_cast<std::size_t>(Step::UndoCrashedUpload) + 1;
 }(), "kStepNames lists every Step once, in the enum's order");
 
 // ------------------------------------------------------------ logging

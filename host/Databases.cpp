@@ -27,6 +27,19 @@ std::int32_t FindDatabaseNo(const SysPathsCfg& paths, const std::string& name) {
     return number;
 }
 
+std::vector<std::string> DatabaseNames(const SysPathsCfg& paths) {
+    std::vector<std::string> names;
+    HostFile file = OpenHostFile(DatabaseCfgPath(paths), plat::OpenMode::Read);
+    ScanRecords(file, DatabaseCfg::kLength, RecordCount(file, DatabaseCfg::kLength),
+                [&](std::uint64_t, ZoltTypes::ConstByteSpan record) {
+                    std::string name =
+                        plat::ToUpper(cf::TrimSpaces(ZoltTypes::GetText(record, ZoltTypes::DatabaseLayout::Name)));
+                    if (!name.empty()) names.push_back(std::move(name));
+                    return true;
+                });
+    return names;
+}
+
 DatabaseCfg GetDatabaseCfg(const SysPathsCfg& paths, std::int32_t number) {
     if (number < 1) throw std::out_of_range("Bad record number " + std::to_string(number));
     DatabaseCfg record;

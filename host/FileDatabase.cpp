@@ -40,23 +40,36 @@ bool MayMatch(ZoltTypes::ConstByteSpan entry, const std::string& wanted) {
 // of a matching entry is written, so a change another program makes to the
 // rest of that entry meanwhile is not undone.
 void MarkSupersededEntries(const HostFile& file, const std::string& fileName, std::uint64_t count) {
+    MarkEntries(file, FindSupersededEntries(file, fileName, count));
+}
+
+std::vector<std::uint64_t> FindSupersededEntries(const HostFile& file, const std::string& fileName,
+                                                 std::uint64_t count) {
     const std::string wanted = plat::ToUpper(fileName);
-    std::uint8_t marked[2];
-    ZoltTypes::PutInt16(marked, 0, 1);
     // A million entries pass through here per upload: the name is compared
-    // in place first, as it rules out nearly every entry. Each mark stands
-    // alone, so the two halves of a large file can be marked side by side.
-    const auto markMatches = [&](const HostFile& through, std::uint64_t first, ZoltTypes::ConstByteSpan entries) {
+    // in place first, as it rules out nearly every entry. The two halves of
+    // a large file are read side by side, each finding its own.
+    std::vector<std::uint64_t> found[2];
+    const std::uint64_t half = count / 2;
+    const auto findMatches = [&](const HostFile&, std::uint64_t first, ZoltTypes::ConstByteSpan entries) {
+        std::vector<std::uint64_t>& mine = found[first > half ? 1 : 0];
         for (std::size_t at = 0; at < entries.size(); at += FileEntry::kLength) {
             const ZoltTypes::ConstByteSpan entry = entries.subspan(at, FileEntry::kLength);
             if (!MayMatch(entry, wanted)) continue;
             if (ZoltTypes::GetInt16(entry, L::Superseded) == 1) continue;  // nothing would change
             if (plat::ToUpper(cf::TrimSpaces(ZoltTypes::GetText(entry, L::FileName))) != wanted) continue;
-            const std::uint64_t n = first + at / FileEntry::kLength;
-            WriteBytesAt(through, (n - 1) * FileEntry::kLength + L::Superseded.offset + 1, marked);
+            mine.push_back(first + at / FileEntry::kLength);
         }
     };
-    ScanBlocksInTwo(file, plat::OpenMode::ReadWrite, FileEntry::kLength, count, markMatches);
+    ScanBlocksInTwo(file, plat::OpenMode::Read, FileEntry::kLength, count, findMatches);
+    found[0].insert(found[0].end(), found[1].begin(), found[1].end());
+    return found[0];
+}
+
+void MarkEntries(const HostFile& file, const std::vector<std::uint64_t>& records) {
+    std::uint8_t marked[2];
+    ZoltTypes::PutInt16(marked, 0, 1);
+    for (const std::uint64_t n : records) WriteBytesAt(file, (n - 1) * FileEntry::kLength + L::Superseded.offset + 1, marked);
 }
 
 std::uint64_t AppendFileEntry(const HostFile& file, const FileEntry& entry) {

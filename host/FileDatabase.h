@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/RecordFile.h"
 #include "host/Records.h"
@@ -19,6 +20,12 @@ namespace modZolt {
 // changed entry is written, so the rest of each entry stays exactly as the
 // file holds it. recordFile is open for reading and writing.
 void MarkSupersededEntries(const HostFile& recordFile, const std::string& fileName, std::uint64_t count);
+// The same in two steps, so that what the marks change can be noted first:
+// the record numbers of the entries the marking would change, in order,
+// and then the marks written into exactly those entries.
+std::vector<std::uint64_t> FindSupersededEntries(const HostFile& recordFile, const std::string& fileName,
+                                                 std::uint64_t count);
+void MarkEntries(const HostFile& recordFile, const std::vector<std::uint64_t>& records);
 // Writes the entry as the record after the last complete one (a partial
 // last record is overwritten); answers its record number.
 std::uint64_t AppendFileEntry(const HostFile& recordFile, const ZoltTypes::FileEntry& entry);

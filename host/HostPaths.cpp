@@ -22,6 +22,7 @@ std::string SeqNumPath(const SysPathsCfg& paths) { return DataDir(paths) + "\\DB
 std::string StatsPath(const SysPathsCfg& paths) { return DataDir(paths) + "\\STATKOBB.DAT"; }
 
 std::string RunLockPath(const SysPathsCfg& paths) { return DataDir(paths) + "\\TRINDLE.LCK"; }
+std::string JournalPath(const SysPathsCfg& paths) { return DataDir(paths) + "\\TRINDLE.JNL"; }
 
 std::string NetSettingsPath(const SysPathsCfg& paths, std::int32_t network) {
     return DataDir(paths) + "\\NET." + std::to_string(network);

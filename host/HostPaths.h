@@ -26,6 +26,8 @@ std::string StatsPath(const ZoltTypes::SysPathsCfg& paths);         // DataPath\
 std::string NetSettingsPath(const ZoltTypes::SysPathsCfg& paths, std::int32_t network);  // DataPath\NET.n
 // DataPath\TRINDLE.LCK: the lock Trindle runs on one BBS take turns by.
 std::string RunLockPath(const ZoltTypes::SysPathsCfg& paths);
+// DataPath\TRINDLE.JNL: what undoes a commit that a crash cut short.
+std::string JournalPath(const ZoltTypes::SysPathsCfg& paths);
 // dbName: the database name as given on the command line, trimmed and in
 // upper case.
 std::string RecordFilePath(const ZoltTypes::SysPathsCfg& paths, const std::string& dbName);       // .DAT

@@ -2,21 +2,23 @@
 
 #include <algorithm>
 #include <limits>
-#include <memory>
 #include <optional>
-#include <random>
 #include <stdexcept>
 #include <vector>
 
 #include "common/DateTime.h"
 #include "common/Failure.h"
-#include "common/Files.h"
 #include "common/Text.h"
+#include "host/BbsFiles.h"
+#include "host/CommitFiles.h"
+#include "host/CommitJournal.h"
 #include "host/Counters.h"
 #include "host/FileDatabase.h"
 #include "host/HostPaths.h"
 #include "host/NetSettings.h"
+#include "host/Placement.h"
 #include "host/RecordFile.h"
+#include "host/RunTurn.h"
 #include "platform/platform.h"
 #include "startup/UploadText.h"
 
@@ -25,6 +27,7 @@ namespace modStartup {
 namespace {
 
 using namespace modCommonFunctions;
+using modZolt::CommitFile;
 using modZolt::HostFile;
 
 std::string UploaderName(const UploadRequest& request) {
@@ -45,302 +48,11 @@ std::int32_t Capped(std::uint64_t length) {
     return static_cast<std::int32_t>(std::min<std::uint64_t>(length, std::numeric_limits<std::int32_t>::max()));
 }
 
-// ------------------------------------------------------------ prepare
-//
-// Everything that can fail without a byte of the BBS changing runs before
-// the commit: the source is opened and copied, every file the commit writes
-// is opened. A failure here leaves the BBS as it was.
-
-// A host file the commit writes, open from the prepare on. A file that the
-// run created and that is still empty when the run ends is removed again,
-// so a run that fails leaves no new file behind.
-struct CommitFile {
-    HostFile file;
-    bool created = false;
-
-    CommitFile() = default;
-    CommitFile(HostFile opened, bool wasCreated) : file(std::move(opened)), created(wasCreated) {}
-    CommitFile(CommitFile&&) = default;
-    ~CommitFile() {
-        if (!file.isOpen()) return;
-        // Never a throw from here: a length that cannot be read keeps the file.
-        std::uint64_t length = 0;
-        const bool empty = plat::FileLength(file.handle(), length) && length == 0;
-        const std::string path = file.path();
-        file.Close();
-        if (created && empty) plat::RemoveFile(path);
-    }
-};
-
-CommitFile OpenForCommit(const std::string& path, plat::OpenMode mode = plat::OpenMode::ReadWrite) {
-    const bool existed = FileExists(path);
-    try {
-        return CommitFile(modZolt::OpenHostFile(path, mode), !existed);
-    } catch (const FileError&) {
-        // An open can fail after it created the file (what it opened was no
-        // file to use after all): that new, empty file goes again too.
-        std::uint64_t size = 0;
-        if (!existed && plat::GetFileSize(path, size) && size == 0) plat::RemoveFile(path);
-        throw;
-    }
-}
-
-// The copy of the upload beside its target, under a name that says whose it
-// is: the target's name, ".~trindle-", the process and a random tag. While
-// the run lives it holds a lock on the copy, which tells a later run that
-// the copy is not a leftover. Until it is renamed into place, the copy is
-// removed when the run ends.
-constexpr const char* kTempMark = ".~trindle-";
-
-struct TempCopy {
-    std::string path;
-    HostFile file;
-    std::uint64_t bytes = 0;
-    bool placed = false;
-
-    TempCopy() = default;
-    // A moved-from copy owns no file: its destructor must not remove the
-    // one that moved on.
-    TempCopy(TempCopy&& other) noexcept { *this = std::move(other); }
-    TempCopy& operator=(TempCopy&& other) noexcept {
-        file = std::move(other.file);
-        path = std::move(other.path);
-        other.path.clear();
-        bytes = other.bytes;
-        placed = other.placed;
-        return *this;
-    }
-    ~TempCopy() {
-        file.Close();
-        if (!path.empty() && !placed) plat::RemoveFile(path);
-    }
-};
-
-std::string OwnerTag() {
-    std::random_device random;
-    return std::to_string(plat::ProcessId()) + "-" + std::to_string(random() % 0x10000);
-}
-
-// Creates the copy's file and takes its lock. Called during a turn of the
-// run lock: a later run looks for leftovers only during its own turn, so it
-// never finds a copy in the moment between its creation and its lock.
-TempCopy CreateBesideTarget(const std::string& target) {
-    TempCopy copy;
-    for (int attempt = 0;; ++attempt) {
-        const std::string name = target + kTempMark + OwnerTag() + ".tmp";
-        const plat::Handle h = plat::OpenFile(name, plat::OpenMode::CreateNew);
-        if (h != plat::kInvalidHandle) {
-            copy.path = name;
-            copy.file = HostFile(h, name);
-            break;
-        }
-        if (attempt == 8) throw SystemFileError(name);  // not a name clash: a real failure
-    }
-    if (!plat::TryLockExclusive(copy.file.handle())) throw SystemFileError(copy.path);
-    return copy;
-}
-
-void CopyInto(const HostFile& source, TempCopy& copy) {
-    constexpr std::size_t kBlock = 1 << 20;
-    // Not cleared first: clearing a megabyte costs a small upload more than
-    // the copy itself, and every byte written out was read in first.
-    const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(kBlock);
-    for (;;) {
-        std::size_t got = 0;
-        if (!plat::ReadAt(source.handle(), copy.bytes, block.get(), kBlock, got))
-            throw SystemFileError(source.path());
-        if (got == 0) break;
-        if (!plat::WriteAt(copy.file.handle(), copy.bytes, block.get(), got)) throw SystemFileError(copy.path);
-        copy.bytes += got;
-    }
-    if (!plat::CopyModificationTime(source.handle(), copy.file.handle())) throw SystemFileError(copy.path);
-}
-
-// The files of the BBS itself are never uploaded, and never replaced by an
-// upload: a database whose directory is a data directory would otherwise
-// let an upload named like a host file overwrite it.
-void RefuseHostFiles(const UploadRequest& request, const std::string& target) {
-    const ZoltTypes::SysPathsCfg& paths = request.SysPaths;
-    const std::string mainDir = modZolt::MainDir(paths), dataDir = modZolt::DataDir(paths);
-    const std::vector<std::string> hostFiles = {
-        mainDir + "\\" + modZolt::kSysPathsFile,
-        mainDir + "\\" + modZolt::kSysPathsBackup,
-        modZolt::MainCfgPath(paths),
-        modZolt::DatabaseCfgPath(paths),
-        modZolt::ToolVersionsPath(paths),
-        mainDir + "\\" + ErrorLogFile,
-        ErrorLogFile,
-        modZolt::UserFilePath(paths),
-        modZolt::UserIndexPath(paths),
-        modZolt::SeqNumPath(paths),
-        modZolt::StatsPath(paths),
-        modZolt::NetSettingsPath(paths, 1),
-        modZolt::QueueFilePath(paths, 0),
-        modZolt::QueueFilePath(paths, 1),
-        modZolt::RunLockPath(paths),
-        modZolt::RecordFilePath(paths, request.DatabaseName),
-        modZolt::DescriptionFilePath(paths, request.DatabaseName),
-    };
-    plat::FileId source, existingTarget;
-    const bool sourceKnown = plat::IdentifyFile(request.SourceFile, source);
-    const bool targetKnown = plat::IdentifyFile(target, existingTarget);
-    for (const std::string& hostFile : hostFiles) {
-        const bool sameName = plat::ToUpper(target) == plat::ToUpper(hostFile);
-        plat::FileId host;
-        const bool sameFile = (sourceKnown || targetKnown) && plat::IdentifyFile(hostFile, host) &&
-                              ((sourceKnown && host == source) || (targetKnown && host == existingTarget));
-        if (sameName || sameFile)
-            throw Refusal(request.SourceFile + " is not uploaded: it or its target " + target +
-                          " is the BBS's own file " + hostFile);
-    }
-}
-
-// A name in 8.3 form may be the short name of another file in the database
-// directory: Windows would open that file for it, and the upload would
-// replace a file of another name. Before anything is written.
-void RefuseShortNameOfAnother(const UploadRequest& request, const std::string& directory,
-                              const std::string& fileName) {
-    const std::string resolved = plat::ResolvedName(directory + "\\", fileName);
-    if (plat::ToUpper(resolved) == fileName) return;
-    throw Refusal(request.SourceFile + " is not uploaded: in " + directory + " the name " + fileName +
-                  " is the short name of " + resolved);
-}
-
-// ------------------------------------------------------------ commit
-
-// The turn of this run among Trindle runs on the BBS, held from the first
-// write of the commit to its last: each step reads a length, a number or a
-// count and writes later, and two runs interleaved there would share a
-// record position, a sequence number or a text offset, or lose a count.
-struct RunTurn {
-    plat::RunLock lock;
-    explicit RunTurn(const std::string& lockFile)
-        : lock(plat::AcquireRunLock(lockFile, plat::WaitMs(plat::Wait::RunLock))) {
-        // Not the system's no: another run kept its turn past the wait,
-        // and Trindle will not upload beside it.
-        if (lock.timedOut)
-            throw Refusal("Waited " + std::to_string(plat::WaitMs(plat::Wait::RunLock) / 1000) +
-                          " seconds for another Trindle run to finish (" + lockFile + "); nothing was uploaded");
-        if (!lock.held) throw SystemFileError(lockFile);
-    }
-    ~RunTurn() { plat::ReleaseRunLock(lock); }
-    RunTurn(const RunTurn&) = delete;
-    RunTurn& operator=(const RunTurn&) = delete;
-};
-
-// What a killed run left beside its target: a copy that was never renamed
-// into place is removed; an older file set aside that is no longer needed
-// is removed, or put back when its name is empty. A file whose owner still
-// holds its lock belongs to a live run and stays.
-void RemoveLeftovers(const std::string& directory) {
-    std::vector<std::string> names;
-    if (!plat::ListMatchingNames(directory + "\\*" + kTempMark + "*", names)) return;
-    for (const std::string& name : names) {
-        const std::string path = directory + "\\" + name;
-        {
-            const plat::Handle h = plat::OpenFile(path, plat::OpenMode::ReadWrite);
-            if (h == plat::kInvalidHandle) continue;
-            const bool ownerGone = plat::TryLockExclusive(h);
-            plat::CloseHandle(h);
-            if (!ownerGone) continue;
-        }
-        const std::size_t mark = name.rfind(kTempMark);
-        const std::string target = directory + "\\" + name.substr(0, mark);
-        const bool setAside = name.size() > 4 && plat::ToUpper(name.substr(name.size() - 4)) == ".OLD";
-        if (setAside && !FileExists(target)) {
-            plat::RenameReplacing(path, target);
-        } else {
-            plat::ClearReadOnly(path);  // an older file set aside keeps its attributes
-            plat::RemoveFile(path);
-        }
-    }
-}
-
-// Clean-up after a stored upload: a file that could not be removed is
-// logged, with the system's words and its name, and the upload stands.
-void LogIfNotRemoved(bool removed, const char* what, const std::string& path) {
-    if (!removed)
-        LogFailure(Step::Run, std::string("The file was uploaded, but ") + what +
-                                  " could not be removed: " + SystemFileError(path).what());
-}
-
-// The copy renamed over the target: the name is replaced, so nothing is
-// ever written through a link, a directory or a FIFO there. An existing
-// file of the name is set aside first and put back when the entry cannot
-// be stored, so a failed upload never destroys the file it would replace.
-struct PlacedFile {
-    std::string target, setAside;
-    bool kept = false;
-
-    PlacedFile(TempCopy& copy, const std::string& targetPath) : target(targetPath) {
-        copy.file.Close();  // Windows renames no file that is open
-        if (FileExists(target)) {
-            setAside = target + kTempMark + OwnerTag() + ".old";
-            if (!plat::RenameReplacing(target, setAside)) throw SystemFileError(target);
-        }
-        if (!plat::RenameReplacing(copy.path, target)) {
-            const FileError failure = SystemFileError(target);
-            if (!setAside.empty()) plat::RenameReplacing(setAside, target);
-            throw failure;
-        }
-        copy.placed = true;
-    }
-    // The entry is stored: the older file is no longer needed, read-only or
-    // not (a read-only file of the name is replaced like any other; set
-    // aside, it keeps its attributes until then, in case it goes back).
-    // One that stays is left for the next run to remove (RemoveLeftovers).
-    void Keep() {
-        kept = true;
-        if (setAside.empty()) return;
-        plat::ClearReadOnly(setAside);
-        LogIfNotRemoved(plat::RemoveFile(setAside), "the older file it replaced", setAside);
-    }
-    ~PlacedFile() {
-        if (kept) return;
-        if (setAside.empty())
-            plat::RemoveFile(target);
-        else
-            plat::RenameReplacing(setAside, target);
-    }
-    PlacedFile(const PlacedFile&) = delete;
-    PlacedFile& operator=(const PlacedFile&) = delete;
-};
-
-// Cuts off what this run appended, all of it or the part a full disk let
-// through, unless the file has grown past it: bytes another program wrote
-// behind ours are not ours to cut.
-void CutBack(const HostFile& file, std::uint64_t length, std::uint64_t ourEnd) {
-    std::uint64_t now = 0;
-    if (plat::FileLength(file.handle(), now) && now > length && now <= ourEnd)
-        plat::SetFileLength(file.handle(), length);
-}
-
-// The counters are advanced only in statistics that could be read: zeros
-// written back over unreadable statistics would wipe out every figure.
-void CountUpload(const HostFile& statsFile) {
-    auto stats = OrLogged(Step::ReadStatistics, [&] { return modZolt::ReadStatistics(statsFile); });
-    if (!stats) return;
-    ZoltTypes::SetUploadCount1(*stats, CheckedIncrement(ZoltTypes::UploadCount1(*stats), "upload counter 1"));
-    ZoltTypes::SetUploadCount2(*stats, CheckedIncrement(ZoltTypes::UploadCount2(*stats), "upload counter 2"));
-    OrLogged(Step::WriteStatistics, [&] { modZolt::WriteStatistics(statsFile, *stats); });
-}
-
-}  // namespace
-
-Ending Upload(const UploadRequest& request) {
-    const ZoltTypes::SysPathsCfg& paths = request.SysPaths;
-    const std::string& fileName = request.StoredName;
-    const std::string directory = TrimSpaces(ZoltTypes::FilePath(request.CurrentDatabase));
-    const std::string target = directory + "\\" + fileName;
-    RefuseShortNameOfAnother(request, directory, fileName);
-
-    // --- prepare
-    HostFile source = modZolt::OpenHostFile(request.SourceFile, plat::OpenMode::Read);
-    if (!source.isOpen()) throw FileError("File not found (" + request.SourceFile + ")");
-
-    const std::string entryText = UploadText::EntryText(request.Description);
+// The new entry, all but its size, sequence number and text offset, which
+// the copy and the commit give it.
+ZoltTypes::FileEntry NewEntry(const UploadRequest& request, const std::string& entryText) {
     const std::string systemId =
-        OrLogged<IfHeld::End>(Step::ReadSystemId, [&] { return modZolt::GetNetEntry(paths, 1, "systemid"); })
+        OrLogged<IfHeld::End>(Step::ReadSystemId, [&] { return modZolt::GetNetEntry(request.SysPaths, 1, "systemid"); })
             .value_or("");
 
     ZoltTypes::FileEntry entry = ZoltTypes::NewFileEntry();
@@ -353,87 +65,211 @@ Ending Upload(const UploadRequest& request) {
     ZoltTypes::SetSuperseded(entry, 0);
     ZoltTypes::SetUploadDate(entry, UploadText::UploadDateText(modDateFunctions::Now()) + " " +
                                         modDateFunctions::GetUtcOffset());
-    ZoltTypes::SetFileName(entry, fileName);
+    ZoltTypes::SetFileName(entry, request.StoredName);
     ZoltTypes::SetDbName(entry, ZoltTypes::Name(request.CurrentDatabase));
     ZoltTypes::SetTextLength(entry, static_cast<std::int32_t>(entryText.size()));
+    return entry;
+}
 
-    CommitFile recordFile = OpenForCommit(modZolt::RecordFilePath(paths, request.DatabaseName));
-    CommitFile descriptionFile = OpenForCommit(modZolt::DescriptionFilePath(paths, request.DatabaseName));
-    CommitFile queueFile =
-        OpenForCommit(modZolt::QueueFilePath(paths, ZoltTypes::QueueMode(request.CurrentDatabase)));
-    // The sequence number and the statistics keep their fallbacks: a file
-    // that cannot be used is logged, and the upload goes on without it.
-    std::optional<CommitFile> seqFile =
-        OrLogged(Step::TakeSequenceNumber, [&] { return OpenForCommit(modZolt::SeqNumPath(paths)); });
-    std::optional<CommitFile> statsFile = OrLogged(Step::ReadStatistics, [&] {
+// How the commit opens the files whose failure the upload goes on after:
+// the prepare found out, and logged what it could not use.
+struct CommitPlan {
+    bool sequence = false;
+    std::optional<plat::OpenMode> statistics;
+};
+
+// The prepare's check of every host file the commit writes. The sequence
+// number and the statistics keep their fallbacks: a file that cannot be
+// used is logged, and the upload goes on without it.
+CommitPlan CheckCommitFiles(const UploadRequest& request) {
+    const ZoltTypes::SysPathsCfg& paths = request.SysPaths;
+    modZolt::CheckOpenable(modZolt::RecordFilePath(paths, request.DatabaseName));
+    modZolt::CheckOpenable(modZolt::DescriptionFilePath(paths, request.DatabaseName));
+    modZolt::CheckOpenable(modZolt::QueueFilePath(paths, ZoltTypes::QueueMode(request.CurrentDatabase)));
+    CommitPlan plan;
+    plan.sequence = OrLogged(Step::TakeSequenceNumber, [&] { modZolt::CheckOpenable(modZolt::SeqNumPath(paths)); });
+    plan.statistics = OrLogged(Step::ReadStatistics, [&] {
         // Statistics that can be read but not written are counted, and
         // their write is what fails.
         try {
-            return OpenForCommit(modZolt::StatsPath(paths));
+            modZolt::CheckOpenable(modZolt::StatsPath(paths));
+            return plat::OpenMode::ReadWrite;
         } catch (const FileError& failure) {
             // A file another program held past the wait is not tried again.
             if (failure.busy) throw;
-            return OpenForCommit(modZolt::StatsPath(paths), plat::OpenMode::Read);
+            modZolt::CheckOpenable(modZolt::StatsPath(paths), plat::OpenMode::Read);
+            return plat::OpenMode::Read;
         }
     });
-    if (statsFile && !statsFile->file.isOpen()) statsFile.reset();  // vanished meanwhile
-    RefuseHostFiles(request, target);
+    return plan;
+}
+
+// Every host file the commit writes, open, in the commit's turn of the run
+// lock. A sequence or statistics file that fails now is logged as in the
+// prepare, and the upload goes on without it.
+struct CommitFiles {
+    CommitFile records, texts, queue;
+    std::optional<CommitFile> sequence, statistics;
+};
+
+CommitFiles OpenCommitFiles(const UploadRequest& request, const CommitPlan& plan) {
+    const ZoltTypes::SysPathsCfg& paths = request.SysPaths;
+    CommitFiles files;
+    files.records = modZolt::OpenForCommit(modZolt::RecordFilePath(paths, request.DatabaseName));
+    files.texts = modZolt::OpenForCommit(modZolt::DescriptionFilePath(paths, request.DatabaseName));
+    files.queue =
+        modZolt::OpenForCommit(modZolt::QueueFilePath(paths, ZoltTypes::QueueMode(request.CurrentDatabase)));
+    if (plan.sequence)
+        files.sequence =
+            OrLogged(Step::TakeSequenceNumber, [&] { return modZolt::OpenForCommit(modZolt::SeqNumPath(paths)); });
+    if (plan.statistics)
+        files.statistics = OrLogged(Step::ReadStatistics, [&] {
+            return modZolt::OpenForCommit(modZolt::StatsPath(paths), *plan.statistics);
+        });
+    if (files.statistics && !files.statistics->file.isOpen()) files.statistics.reset();  // vanished meanwhile
+    // The description file's next offset must fit the entry's field.
+    CheckedIncrement(Capped(modZolt::FileLength(files.texts.file)), "description file offset");
+    return files;
+}
+
+// Whatever depends on what lies at a name, checked right before the names
+// are used: in the prepare, so nothing is copied for nothing, and again in
+// the commit's turn, as the names may have changed during the copy.
+void RefuseWhatLiesAtTheNames(const UploadRequest& request, const std::string& directory) {
+    if (modZolt::IsTrindleName(request.StoredName))
+        throw Refusal(request.SourceFile + " is not uploaded: " + request.StoredName +
+                      " has the form of Trindle's own temporary names (~T, six letters or digits, .TMP or .OLD)");
+    modZolt::RefuseShortNameOfAnother(request.SourceFile, directory, request.StoredName);
+    modZolt::RefuseBbsFiles(request.SysPaths, request.SourceFile, directory, request.StoredName);
+}
+
+// A sequence number at its limit is one more reason to go on with 0.
+std::int32_t TakeSequenceNumber(const std::optional<CommitFile>& sequence) {
+    if (!sequence) return 0;
+    return OrLogged<IfHeld::GoOn, std::overflow_error>(
+               Step::TakeSequenceNumber, [&] { return modZolt::TakeNextSeqNum(sequence->file); })
+        .value_or(0);
+}
+
+// What undoes the commit, noted before its first change: the files it
+// appends to as they are now, the entries it marks as they are now, the
+// copy and the names it renames.
+modZolt::CommitJournal NoteCommit(const CommitFiles& files, const modZolt::TempCopy& copy,
+                                  const std::string& target, const std::string& directory,
+                                  const std::vector<std::uint64_t>& superseded, std::size_t textLength) {
+    modZolt::CommitJournal journal;
+    const auto note = [](const CommitFile& commitFile, std::uint64_t appended) {
+        modZolt::AppendedFile file;
+        file.path = commitFile.file.path();
+        if (!plat::IdentifyFile(file.path, file.id)) throw SystemFileError(file.path);
+        file.length = modZolt::FileLength(commitFile.file);
+        file.end = file.length + appended;
+        return file;
+    };
+    constexpr std::size_t kEntry = ZoltTypes::FileEntry::kLength;
+    journal.records = note(files.records, kEntry);
+    // The entry goes after the last whole record, over a partial one.
+    journal.records.end = journal.records.length / kEntry * kEntry + kEntry;
+    journal.texts = note(files.texts, textLength);
+    journal.queue = note(files.queue, kEntry + textLength);
+    for (const std::uint64_t n : superseded) {
+        ZoltTypes::FileEntry older;
+        modZolt::ReadRecord(files.records.file, n, older);
+        modZolt::EntryMark mark;
+        mark.record = n;
+        mark.old[0] = older.bytes[ZoltTypes::FileEntryLayout::Superseded.offset];
+        mark.old[1] = older.bytes[ZoltTypes::FileEntryLayout::Superseded.offset + 1];
+        journal.marks.push_back(mark);
+    }
+    if (!copy.path.empty()) {
+        journal.target = target;
+        journal.setAside = modZolt::SetAsideName(directory);
+        if (!plat::IdentifyFile(copy.path, journal.copy)) throw SystemFileError(copy.path);
+    }
+    return journal;
+}
+
+// The text goes first, so no entry ever points at text that is not there.
+void StoreEntry(const CommitFiles& files, ZoltTypes::FileEntry& entry, const std::string& entryText) {
+    const std::uint64_t textOffset = modZolt::AppendEntryText(files.texts.file, entryText);
+    ZoltTypes::SetTextOffset(entry, Capped(textOffset));
+    // wire: FlushFile(files.texts.file.handle()) -- the text on disk before its entry
+    modZolt::AppendFileEntry(files.records.file, entry);
+}
+
+// The counters are advanced only in statistics that could be read: zeros
+// written back over unreadable statistics would wipe out every figure.
+void CountUpload(const std::optional<CommitFile>& statistics) {
+    if (!statistics) return;
+    auto stats = OrLogged(Step::ReadStatistics, [&] { return modZolt::ReadStatistics(statistics->file); });
+    if (!stats) return;
+    ZoltTypes::SetUploadCount1(*stats, CheckedIncrement(ZoltTypes::UploadCount1(*stats), "upload counter 1"));
+    ZoltTypes::SetUploadCount2(*stats, CheckedIncrement(ZoltTypes::UploadCount2(*stats), "upload counter 2"));
+    OrLogged(Step::WriteStatistics, [&] { modZolt::WriteStatistics(statistics->file, *stats); });
+}
+
+}  // namespace
+
+// Prepare: everything that can fail without a byte of the BBS changing runs
+// first (the source opened and copied beside its target, every file the
+// commit writes checked), so a failure there leaves the BBS as it was.
+// Commit: under the run lock, each step only after the one before it
+// succeeded.
+Ending Upload(const UploadRequest& request) {
+    const ZoltTypes::SysPathsCfg& paths = request.SysPaths;
+    const std::string directory = TrimSpaces(ZoltTypes::FilePath(request.CurrentDatabase));
+    const std::string target = directory + "\\" + request.StoredName;
+
+    // --- prepare
+    RefuseWhatLiesAtTheNames(request, directory);
+    HostFile source = modZolt::OpenHostFile(request.SourceFile, plat::OpenMode::Read);
+    if (!source.isOpen()) throw FileError("File not found (" + request.SourceFile + ")");
+    const std::string entryText = UploadText::EntryText(request.Description);
+    ZoltTypes::FileEntry entry = NewEntry(request, entryText);
+    const CommitPlan plan = CheckCommitFiles(request);
 
     // A file that already lies where it belongs is registered as it is:
     // there is nothing to copy, and a move would delete the only copy.
     const bool inPlace = plat::IsSameFile(request.SourceFile, target);
-    TempCopy copy;
+    modZolt::TempCopy copy;
     if (inPlace) {
         copy.bytes = modZolt::FileLength(source);
     } else {
         {
-            const RunTurn turn(modZolt::RunLockPath(paths));
-            copy = CreateBesideTarget(target);
+            const modZolt::RunTurn turn(modZolt::RunLockPath(paths));
+            copy = modZolt::CreateCopyIn(directory);
         }
-        CopyInto(source, copy);  // outside the turn: a large file takes its time
+        modZolt::CopyInto(source, copy);  // outside the turn: a large file takes its time
     }
     source.Close();
     ZoltTypes::SetFileSize(entry, Capped(copy.bytes));
-    CheckedIncrement(Capped(modZolt::FileLength(descriptionFile.file)), "description file offset");
 
-    // --- commit: each step only after the one before it succeeded
-    const RunTurn turn(modZolt::RunLockPath(paths));
-    RemoveLeftovers(directory);
-    std::optional<PlacedFile> placed;
-    if (!inPlace) placed.emplace(copy, target);
+    // --- commit: a crashed one undone first; then each step only after the
+    // one before it succeeded, all of them undone unless all succeed
+    const modZolt::RunTurn turn(modZolt::RunLockPath(paths));
+    const HostFile journalFile = modZolt::OpenJournal(modZolt::JournalPath(paths));
+    if (const auto undone = modZolt::RecoverCrashedCommit(journalFile)) LogFailure(Step::UndoCrashedUpload, *undone);
+    const CommitFiles files = OpenCommitFiles(request, plan);
+    RefuseWhatLiesAtTheNames(request, directory);
+    modZolt::RemoveLeftovers(directory);
+    const std::vector<std::uint64_t> superseded = modZolt::FindSupersededEntries(
+        files.records.file, request.StoredName, modZolt::RecordCount(files.records.file, ZoltTypes::FileEntry::kLength));
+    modZolt::CommitInProgress commit(
+        journalFile, NoteCommit(files, copy, target, directory, superseded, entryText.size()));
+    const bool setAside = !inPlace && modZolt::PlaceCopy(copy, target, commit.journal().setAside);
+    ZoltTypes::SetSeqNumber(entry, TakeSequenceNumber(files.sequence));
+    StoreEntry(files, entry, entryText);
+    modZolt::MarkEntries(files.records.file, superseded);
+    modZolt::QueueFileEntry(files.queue.file, entry, entryText);
+    commit.Complete();
 
-    // A sequence number at its limit is one more reason to go on with 0.
-    const std::int32_t seqNumber =
-        seqFile ? OrLogged<IfHeld::GoOn, std::overflow_error>(
-                      Step::TakeSequenceNumber, [&] { return modZolt::TakeNextSeqNum(seqFile->file); })
-                      .value_or(0)
-                : 0;
-    ZoltTypes::SetSeqNumber(entry, seqNumber);
-
-    // The text goes first, so no entry ever points at text that is not
-    // there; the entry is the point of no return.
-    const std::uint64_t textEnd = modZolt::FileLength(descriptionFile.file);
-    const std::uint64_t recordEnd = modZolt::FileLength(recordFile.file);
-    std::uint64_t entryNumber = 0;
-    try {
-        const std::uint64_t textOffset = modZolt::AppendEntryText(descriptionFile.file, entryText);
-        ZoltTypes::SetTextOffset(entry, Capped(textOffset));
-        entryNumber = modZolt::AppendFileEntry(recordFile.file, entry);
-    } catch (...) {
-        CutBack(recordFile.file, recordEnd, recordEnd + ZoltTypes::FileEntry::kLength);
-        CutBack(descriptionFile.file, textEnd, textEnd + entryText.size());
-        throw;
-    }
-    if (placed) placed->Keep();
-
-    modZolt::MarkSupersededEntries(recordFile.file, fileName, entryNumber - 1);
-    modZolt::QueueFileEntry(queueFile.file, entry, entryText);
-    if (statsFile) CountUpload(statsFile->file);
+    if (setAside) modZolt::RemoveSetAside(commit.journal().setAside);
+    CountUpload(files.statistics);
 
     // The name only, never the contents: the file stays whole for any other
     // name it has, and a source that cannot be removed stays as it was.
     if (request.MoveFile && !inPlace)
-        LogIfNotRemoved(plat::RemoveFile(request.SourceFile), "its source", request.SourceFile);
+        modZolt::LogIfNotRemoved(plat::RemoveFile(request.SourceFile), "its source", request.SourceFile);
     return {"File successfully uploaded."};
 }
 

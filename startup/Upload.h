@@ -1,7 +1,9 @@
 // The upload transaction: prepared (the source opened and copied beside its
-// target, every host file the commit writes opened), then committed under
-// the run lock (the copy renamed into place, the text and the entry stored,
-// older entries marked, the entry queued, the upload counted).
+// target, every host file the commit writes checked), then committed under
+// the run lock (a crashed commit undone first; the commit's journal
+// written; the copy renamed into place, the text and the entry stored,
+// older entries marked, the entry queued; the journal invalidated), then
+// counted.
 #pragma once
 
 #include "startup/Run.h"
@@ -10,8 +12,9 @@ namespace modStartup {
 
 // Runs the transaction and answers its ending; a failure of its own work
 // is thrown to Main's error path. A failure in the prepare changes no BBS
-// file; one in the commit before the entry is stored undoes what it did;
-// one after it leaves the whole steps before it done.
+// file; one in the commit undoes all of it but the sequence number taken;
+// one after it (the count, a moved source's removal) leaves the upload
+// whole.
 Ending Upload(const UploadRequest& request);
 
 }  // namespace modStartup

@@ -1,13 +1,15 @@
 // Every failure point of an upload, one table: the prepare (the source, its
-// copy beside the target, every host file the commit writes) and each step
-// of the commit under the run lock (the copy renamed into place, the
-// sequence number, the text, the entry, the marks, the queue, the count,
-// the removal of a moved source). Each case checks the printed ending, the
-// one log line, and the tree byte for byte: a failure before the entry is
-// stored leaves the BBS as it was, apart from the backup and stamp every
-// run writes, the lock file once the run took its turn, and the sequence
-// number once the commit took it; a failure after it leaves what the steps
-// before it wrote. No run leaves a copy or a set-aside file of its own.
+// copy beside the target, the check of every host file the commit writes)
+// and each step of the commit under the run lock (the files opened, the
+// journal, the copy renamed into place, the sequence number, the text, the
+// entry, the marks, the queue, the journal cleared), then the count and the
+// removal of a moved source. Each case checks the printed ending, the one
+// log line, and the tree byte for byte: a failure before the commit is
+// complete leaves the BBS as it was, apart from the backup and stamp every
+// run writes, the lock file once the run took its turn, the empty journal
+// once the commit began, and the sequence number once the commit took it;
+// a failure after it leaves the whole upload. No run leaves a copy or a
+// set-aside file of its own.
 //
 // The faults come from the fault seam under platform.h (TRINDLE_FAULTS, read
 // by trindle_probe): a case names operation classes, so the same table runs
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,11 +54,18 @@ const char* const kMoving = "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /DESC=Fault test 
 const char* const kSuccess = "File successfully uploaded.";
 const char* const kFailure = "An error has occurred.";
 const std::string kOlderCopy = "an older copy";
-// The mark of this run's own files beside the target.
-const std::string kOwnMark = ".~trindle-";
+// The run's own files beside the target: "~T", six letters or digits,
+// ".TMP" for a copy, ".OLD" for an older file set aside.
+bool IsOwnName(const std::string& name) {
+    if (name.size() != 12 || name.rfind("~T", 0) != 0) return false;
+    for (std::size_t i = 2; i < 8; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return name.substr(8) == ".TMP" || name.substr(8) == ".OLD";
+}
 
-// How far the commit got. Before the entry is stored nothing of the upload
-// is left; from then on each step's work is there, and nothing after it.
+// How far the run got. Before the commit is complete nothing of the upload
+// is left; after it the upload is whole, and the count is the one step
+// that may be missing.
 enum class Step { None, Stored, Marked, Queued, Counted };
 
 // What a run leaves, beyond the backup and the stamp every run writes.
@@ -66,7 +76,8 @@ struct Left {
     bool counted = false;    // the two counters advanced
     bool locked = false;     // DATA\TRINDLE.LCK exists: the run took a turn of the run lock
     bool moved = false;      // the source's name is gone
-    const char* leftover = nullptr;  // the one own file left beside the target: ".old" or ".tmp"
+    const char* leftover = nullptr;  // the one own file left beside the target: ".OLD" or ".TMP"
+    bool journal = false;            // DATA\TRINDLE.JNL still holds a commit for the next run to undo
 };
 
 // A run that changed nothing: it failed before its first turn of the lock.
@@ -110,6 +121,10 @@ Left Moved(Left left) {
 }
 Left WithLeftover(Left left, const char* leftover) {
     left.leftover = leftover;
+    return left;
+}
+Left WithJournal(Left left) {
+    left.journal = true;
     return left;
 }
 
@@ -194,7 +209,7 @@ std::string TrimSpaces(const std::string& text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-bool IsOwnFile(const std::string& name) { return name.find(kOwnMark) != std::string::npos; }
+bool IsOwnFile(const std::string& path) { return IsOwnName(fs::path(path).filename().string()); }
 
 // The record file with the first `count` unmarked entries of the name
 // marked, as the marking leaves it.
@@ -277,7 +292,7 @@ void CheckLeftBehind(const bbs::Tree& tree, const Before& before, const Left& le
     const int marks = left.marks >= 0 ? left.marks : left.reached >= Step::Marked ? 1000 : 0;
     const Bytes source = before.Of("IN/NEWFILE.ZIP");
     const Bytes text(kText.begin(), kText.end());
-    const bool olderCopyAside = left.leftover && std::string(left.leftover) == ".old" && !stored;
+    const bool olderCopyAside = left.leftover && std::string(left.leftover) == ".OLD" && !stored;
 
     // The own files beside the target: none, or the one the case names.
     std::vector<std::string> own;
@@ -288,13 +303,22 @@ void CheckLeftBehind(const bbs::Tree& tree, const Before& before, const Left& le
     } else if (own.size() != 1) {
         ADD_FAILURE() << own.size() << " own files left, not one " << left.leftover;
     } else {
-        EXPECT_EQ(own[0].rfind("FILES/" + kName + kOwnMark, 0), 0u) << own[0];
+        EXPECT_EQ(own[0].rfind("FILES/~T", 0), 0u) << own[0];
         EXPECT_EQ(own[0].substr(own[0].size() - 4), left.leftover) << own[0];
-        if (std::string(left.leftover) == ".old") {
+        if (std::string(left.leftover) == ".OLD") {
             EXPECT_EQ(after[own[0]], before.Of("FILES/NEWFILE.ZIP")) << "the older copy set aside, whole";
         }
     }
     for (const std::string& name : own) after.erase(name);
+    // The journal, once a commit began: empty, unless its commit could not
+    // be undone and waits for the next run.
+    if (const auto journal = after.find("DATA/TRINDLE.JNL"); journal != after.end()) {
+        EXPECT_EQ(journal->second.empty(), !left.journal) << "DATA/TRINDLE.JNL";
+        after.erase(journal);
+    } else {
+        EXPECT_FALSE(left.journal) << "no journal kept";
+    }
+    handled.insert("DATA/TRINDLE.JNL");
 
     Bytes newEntry;
     {
@@ -411,28 +435,28 @@ const FaultCase kFaultCases[] = {
     // Files the prepare created for the commit go again: no empty record or
     // description file is left behind.
     {"FilesCreatedForTheCommitAreRemovedAgain", "open@DATA\\SPOOL.NET:1:access-denied",
-     NoFileAt("FDB\\UPLOADS.DAT"), kFailure, "modStartup Main", Untouched()},
+     NoFileAt("FDB\\UPLOADS.DAT"), kFailure, "modStartup Main", NothingButTheLock()},
     // The run lock's turn in which the copy is created.
     {"RunLockCannotBeOpened", "open@TRINDLE.LCK:1:access-denied", nullptr, kFailure, "modStartup Main",
      Untouched()},
     {"RunLockCannotBeTaken", "lock@TRINDLE.LCK:1:io-error", nullptr, kFailure, "modStartup Main",
      NothingButTheLock()},
     // The copy beside the target, over an older copy that must stay.
-    {"CopyCannotBeCreated", "open@~trindle:1+:access-denied", kOlderCopyInPlace, kFailure, "modStartup Main",
+    {"CopyCannotBeCreated", "open@.TMP:1+:access-denied", kOlderCopyInPlace, kFailure, "modStartup Main",
      NothingButTheLock()},
     // A name already taken is no failure: another name is tried.
-    {"CopyCreatedAtTheSecondTry", "open@~trindle:1:access-denied", nullptr, kSuccess, "", Whole()},
-    {"CopyCannotBeLocked", "lock@~trindle:1:io-error", kOlderCopyInPlace, kFailure, "modStartup Main",
+    {"CopyCreatedAtTheSecondTry", "open@.TMP:1:access-denied", nullptr, kSuccess, "", Whole()},
+    {"CopyCannotBeLocked", "lock@.TMP:1:io-error", kOlderCopyInPlace, kFailure, "modStartup Main",
      NothingButTheLock()},
     {"SourceCannotBeRead", "read@IN\\NEWFILE.ZIP:1:io-error", kOlderCopyInPlace, kFailure, "modStartup Main",
      NothingButTheLock()},
-    {"CopyCannotBeWritten", "write@~trindle:1:io-error", kOlderCopyInPlace, kFailure, "modStartup Main",
+    {"CopyCannotBeWritten", "write@.TMP:1:io-error", kOlderCopyInPlace, kFailure, "modStartup Main",
      NothingButTheLock()},
-    {"DiskFullWhileCopying", "write@~trindle:1:disk-full", kOlderCopyInPlace, kFailure, "modStartup Main",
+    {"DiskFullWhileCopying", "write@.TMP:1:disk-full", kOlderCopyInPlace, kFailure, "modStartup Main",
      NothingButTheLock()},
-    {"DiskFullPartWayThroughTheCopy", "write@~trindle:1:short-write", nullptr, kFailure, "modStartup Main",
+    {"DiskFullPartWayThroughTheCopy", "write@.TMP:1:short-write", nullptr, kFailure, "modStartup Main",
      NothingButTheLock()},
-    {"DiskFullWhileCopyingWhenMoving", "write@~trindle:1:disk-full", kOlderCopyInPlace, kFailure,
+    {"DiskFullWhileCopyingWhenMoving", "write@.TMP:1:disk-full", kOlderCopyInPlace, kFailure,
      "modStartup Main", NothingButTheLock(), kMoving},
     // A read-only file of the name is replaced like any other, all or
     // nothing: set aside, it goes back when the entry cannot be stored.
@@ -451,16 +475,16 @@ const FaultCase kFaultCases[] = {
     {"CommitLockCannotBeTaken", "lock@TRINDLE.LCK:2:io-error", kOlderCopyInPlace, kFailure, "modStartup Main",
      NothingButTheLock()},
     // The older copy is set aside first, then the copy takes its name.
-    {"OlderCopyCannotBeSetAside", "rename@.old:1:access-denied", kOlderCopyInPlace, kFailure, "modStartup Main",
+    {"OlderCopyCannotBeSetAside", "rename@.OLD:1:access-denied", kOlderCopyInPlace, kFailure, "modStartup Main",
      NothingButTheLock()},
     {"CopyCannotTakeTheName", "rename@FILES\\NEWFILE.ZIP:1:access-denied", nullptr, kFailure, "modStartup Main",
      NothingButTheLock()},
-    {"CopyCannotTakeTheOlderCopysName", "rename@FILES\\NEWFILE.ZIP:2:access-denied", kOlderCopyInPlace, kFailure,
+    {"CopyCannotTakeTheOlderCopysName", "rename@FILES\\NEWFILE.ZIP:1:access-denied", kOlderCopyInPlace, kFailure,
      "modStartup Main", NothingButTheLock()},
     // The older copy cannot even be put back: it stays beside its name, whole,
     // for the next run to put back (OlderCopyLeftAsideIsPutBackByTheNextRun).
-    {"OlderCopyCannotBePutBack", "rename@FILES\\NEWFILE.ZIP:2+:access-denied", kOlderCopyInPlace, kFailure,
-     "modStartup Main", WithLeftover(NothingButTheLock(), ".old")},
+    {"OlderCopyCannotBePutBack", "rename@FILES\\NEWFILE.ZIP:1+:access-denied", kOlderCopyInPlace, kFailure,
+     "modStartup Main", WithJournal(WithLeftover(NothingButTheLock(), ".OLD"))},
     // The sequence number keeps its fallback: logged, and the upload goes on
     // with 0.
     {"SequenceFileCannotBeOpened", "open@DATA\\DBSEQ.DAT:1:access-denied", nullptr, kSuccess, "modZolt GetSeqNum",
@@ -484,7 +508,7 @@ const FaultCase kFaultCases[] = {
     {"DiskFullWhileAppendingTheFirstText", "write@FDB\\UPLOADS.BIN:1:disk-full", nullptr, kFailure,
      "modStartup Main", NothingButTheNumber()},
     {"RecordLengthCannotBeRead", "size@FDB\\UPLOADS.DAT:1:io-error", kOlderCopyInPlace, kFailure,
-     "modStartup Main", NothingButTheNumber()},
+     "modStartup Main", NothingButTheLock()},
     {"DiskFullWhileAppendingTheEntry", "write@FDB\\UPLOADS.DAT:1:disk-full", kOlderCopyInPlace, kFailure,
      "modStartup Main", NothingButTheNumber()},
     {"DiskFullPartWayThroughTheEntry", "write@FDB\\UPLOADS.DAT:1:short-write", nullptr, kFailure,
@@ -492,33 +516,37 @@ const FaultCase kFaultCases[] = {
     // A move whose entry cannot be stored keeps its source.
     {"DiskFullWhileAppendingTheEntryWhenMoving", "write@FDB\\UPLOADS.DAT:1:disk-full", kOlderCopyInPlace, kFailure,
      "modStartup Main", NothingButTheNumber(), kMoving},
-    // The entry is stored: the older copy set aside is no longer needed.
+    // The commit is complete: the older copy set aside is no longer needed.
     // When it cannot be removed it is logged, like a moved source that
     // stays, and stays for the next run to remove
     // (OlderCopyLeftAfterTheEntryIsRemovedByTheNextRun); the upload is whole.
-    {"OlderCopySetAsideCannotBeRemoved", "delete@.old:1:io-error", kOlderCopyInPlace, kSuccess, "modStartup Main",
-     WithLeftover(Whole(), ".old")},
-    // The marks, after the entry: a new current entry is there.
+    {"OlderCopySetAsideCannotBeRemoved", "delete@.OLD:1:io-error", kOlderCopyInPlace, kSuccess, "modStartup Main",
+     WithLeftover(Whole(), ".OLD")},
+    // The marks, found before the commit's first change and written after
+    // the entry: a failure takes the whole commit back, the marks written
+    // so far included; the sequence number stays taken.
     {"RecordFileCannotBeReadForTheMarks", "read@FDB\\UPLOADS.DAT:1:io-error", nullptr, kFailure, "modStartup Main",
-     Through(Step::Stored)},
-    // Two older entries of the name: the first stays marked.
+     NothingButTheLock()},
+    // Two older entries of the name: the first mark is taken back too.
     {"SecondMarkCannotBeWritten", "write@FDB\\UPLOADS.DAT:3:disk-full",
      FileAt("FDB\\UPLOADS.DAT", [] {
          const Bytes records = bbs::Join({bbs::FileEntryRecord(kName, 0, 0x11), bbs::FileEntryRecord("OTHER.ZIP", 0, 0x22),
                                           bbs::FileEntryRecord("newfile.zip", 0, 0x33)});
          return std::string(records.begin(), records.end());
      }()),
-     kFailure, "modStartup Main", Marks(Through(Step::Stored), 1)},
+     kFailure, "modStartup Main", NothingButTheNumber()},
     // The queue: entry and text go in one write, and a write cut short is cut
-    // off again, so that no torn entry shifts the entries queued after it.
+    // off again, so that no torn entry shifts the entries queued after it;
+    // the last step of the commit, taken back with all of it. Its length is
+    // noted before the commit's first change.
     {"DiskFullWhileQueueing", "write@DATA\\SPOOL.NET:1:disk-full", FileAt("DATA\\SPOOL.NET", "older queue entries"),
-     kFailure, "modStartup Main", Through(Step::Marked)},
+     kFailure, "modStartup Main", NothingButTheNumber()},
     {"DiskFullPartWayThroughTheQueueEntry", "write@DATA\\SPOOL.NET:1:short-write",
-     FileAt("DATA\\SPOOL.NET", std::string(1200, 'q')), kFailure, "modStartup Main", Through(Step::Marked)},
+     FileAt("DATA\\SPOOL.NET", std::string(1200, 'q')), kFailure, "modStartup Main", NothingButTheNumber()},
     {"QueueLengthCannotBeRead", "size@DATA\\SPOOL.NET:1:io-error", FileAt("DATA\\SPOOL.NET", "older queue entries"),
-     kFailure, "modStartup Main", Through(Step::Marked)},
+     kFailure, "modStartup Main", NothingButTheLock()},
     {"DiskFullWhileQueueingInANewQueueFile", "write@DATA\\SPOOL.NET:1:disk-full", nullptr, kFailure,
-     "modStartup Main", Through(Step::Marked)},
+     "modStartup Main", NothingButTheNumber()},
     // The statistics: counted only when they could be read; a failed write
     // is logged and the upload still succeeds; a full counter is a failure.
     {"StatisticsCannotBeOpened", "open@DATA\\STATKOBB.DAT:1+:access-denied", nullptr, kSuccess,
@@ -580,7 +608,7 @@ const BusyCase kBusyCases[] = {
       nullptr, kSuccess, "", Whole()},
      false},
     {{"TargetHeldOnce", "rename@FILES\\NEWFILE.ZIP:1:sharing-violation", nullptr, kSuccess, "", Whole()}, false},
-    {{"OlderCopyHeldOnce", "rename@.old:1:sharing-violation", kOlderCopyInPlace, kSuccess, "", Whole()}, false},
+    {{"OlderCopyHeldOnce", "rename@.OLD:1:sharing-violation", kOlderCopyInPlace, kSuccess, "", Whole()}, false},
     {{"RunLockHeldOnce", "lock@TRINDLE.LCK:1:lock-violation", nullptr, kSuccess, "", Whole()}, false},
     // The BBS marking a record holds its byte range for a moment.
     {{"MarkLockedOnce", "write@FDB\\UPLOADS.DAT:2:lock-violation", nullptr, kSuccess, "", Whole()}, false},
@@ -598,7 +626,7 @@ const BusyCase kBusyCases[] = {
       "modStartup Main", NothingButTheLock()},
      true},
     {{"MarkLockedThroughout", "write@FDB\\UPLOADS.DAT:2+:lock-violation", nullptr, kFailure, "modStartup Main",
-      Through(Step::Stored)},
+      NothingButTheNumber()},
      true},
     // Not read as a user of zeros: the entry would credit a blank name.
     {{"UserFileHeldThroughout", "open@DATA\\USERFILE.DAT:1+:sharing-violation", nullptr, kFailure,
@@ -642,9 +670,9 @@ struct LeftoverCase {
 void PrintTo(const LeftoverCase& c, std::ostream* os) { *os << c.name; }
 
 const LeftoverCase kLeftoverCases[] = {
-    {"OlderCopyLeftAsideIsPutBackByTheNextRun", "rename@FILES\\NEWFILE.ZIP:2+:access-denied", ".old", "older"},
-    {"OlderCopyLeftAfterTheEntryIsRemovedByTheNextRun", "delete@.old:1:io-error", ".old", "new"},
-    {"CopyLeftByAFailedRunIsRemovedByTheNextRun", "write@~trindle:1:disk-full;delete@.tmp:1+:io-error", ".tmp",
+    {"OlderCopyLeftAsideIsPutBackByTheNextRun", "rename@FILES\\NEWFILE.ZIP:1+:access-denied", ".OLD", "older"},
+    {"OlderCopyLeftAfterTheEntryIsRemovedByTheNextRun", "delete@.OLD:1:io-error", ".OLD", "new"},
+    {"CopyLeftByAFailedRunIsRemovedByTheNextRun", "write@.TMP:1:disk-full;delete@.TMP:1+:io-error", ".TMP",
      "older"},
 };
 
@@ -755,7 +783,7 @@ void CheckAnyFailurePoint(const bbs::Tree& tree, const Before& before, const e2e
         // The older copy is in its place, or still set aside, whole.
         bool aside = false;
         for (const auto& [name, bytes] : ownFiles)
-            aside = aside || (name.substr(name.size() - 4) == ".old" && bytes == before.Of("FILES/NEWFILE.ZIP"));
+            aside = aside || (name.substr(name.size() - 4) == ".OLD" && bytes == before.Of("FILES/NEWFILE.ZIP"));
         EXPECT_TRUE(target == before.Of("FILES/NEWFILE.ZIP") || (!target && aside)) << "the older copy destroyed";
         EXPECT_EQ(texts, std::nullopt) << "a text without its entry";
     }
@@ -780,18 +808,26 @@ void CheckAnyFailurePoint(const bbs::Tree& tree, const Before& before, const e2e
     }
     const auto lock = take("DATA/TRINDLE.LCK");
     EXPECT_TRUE(!lock || lock->empty()) << "the lock file holds bytes";
+    // A journal that still holds a commit is one whose undo failed: the next
+    // run undoes it.
+    const auto journal = take("DATA/TRINDLE.JNL");
+    const bool journalKept = journal && !journal->empty();
+    if (journalKept) {
+        EXPECT_FALSE(succeeded) << "a complete upload left its journal";
+    }
     for (const auto& [name, bytes] : after) {
         const auto then = before.files.find(name);
         EXPECT_TRUE(then != before.files.end() && then->second == bytes) << name << " changed unexpectedly";
     }
 
     // Whatever was left beside the target, the next run puts right.
-    if (!own.empty()) {
+    if (!own.empty() || journalKept) {
         testfiles::WriteFile(tree.Path("IN\\OTHER.ZIP"), std::string("another upload"));
         const e2e::RunResult next = e2e::Run(tree.Path(), "/FILE=IN\\OTHER.ZIP /DB=UPLOADS");
         EXPECT_EQ(next.out, banner + kSuccess + "\r\n");
         for (const auto& item : fs::directory_iterator(tree.Path("FILES")))
             EXPECT_FALSE(IsOwnFile(item.path().filename().string())) << "still there after the next run";
+        EXPECT_EQ(testfiles::ReadFile(tree.Path("DATA\\TRINDLE.JNL")), Bytes{}) << "the journal after the next run";
         EXPECT_EQ(testfiles::ReadFile(tree.Path("FILES\\NEWFILE.ZIP")),
                   stored ? before.Of("IN/NEWFILE.ZIP") : before.Of("FILES/NEWFILE.ZIP"));
     }
@@ -823,7 +859,7 @@ TEST_P(EveryFailurePoint, LeavesOnlyWholeStepsInTheirOrder) {
     int failurePoints = 0;
     bool swept = false;
     for (int first = 1; !swept; first += kPointsAtOnce) {
-        ASSERT_LT(first, 400) << "the run never got past its faults";
+        ASSERT_LT(first, 1000) << "the run never got past its faults";
         struct Point {
             bbs::Tree tree;
             Before before;

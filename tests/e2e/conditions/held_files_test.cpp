@@ -49,7 +49,8 @@ using e2e::kFailed;
 
 // The default tree with something in every file the upload writes: an
 // older entry of the same name (so that marking happens), its text, a
-// queued entry, the older copy at the target, and the run lock file.
+// queued entry, the older copy at the target, the run lock file and the
+// (empty) commit journal.
 void WriteFixture(const bbs::Tree& tree) {
     bbs::WriteDefaultTree(tree);
     testfiles::WriteFile(tree.Path("FDB\\UPLOADS.DAT"), bbs::FileEntryRecord("NEWFILE.ZIP", 0, 0x11));
@@ -59,6 +60,7 @@ void WriteFixture(const bbs::Tree& tree) {
     testfiles::WriteFile(tree.Path("DATA\\SPOOL.NET"), bbs::Join({queued, bbs::Pattern(100, 0x33)}));
     testfiles::WriteFile(tree.Path("FILES\\NEWFILE.ZIP"), std::string("the older copy"));
     testfiles::WriteFile(tree.Path("DATA\\TRINDLE.LCK"), std::string());
+    testfiles::WriteFile(tree.Path("DATA\\TRINDLE.JNL"), std::string());
 }
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }

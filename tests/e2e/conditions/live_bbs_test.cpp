@@ -65,6 +65,8 @@ using e2e::Files;
 Files Unchanged(const Files& before, const Scene& s, bool locked) {
     Files after = e2e::AfterLoad(before);
     if (locked) after["DATA/TRINDLE.LCK"] = Bytes{};
+    // The commit's journal, once a commit began, and empty again.
+    if (locked && fs::exists(s.tree.Path("DATA\\TRINDLE.JNL"))) after["DATA/TRINDLE.JNL"] = Bytes{};
     const fs::path log = s.tree.Path("Z32ERROR.LOG");
     if (fs::is_regular_file(fs::symlink_status(log))) after["Z32ERROR.LOG"] = testfiles::ReadFile(log);
     return after;
@@ -208,6 +210,17 @@ std::function<void(const Scene&, const Files&, const Files&, const Outcome&)> Re
     };
 }
 
+// Refused, nothing changed, and the log line says why in `words`.
+std::function<void(const Scene&, const Files&, const Files&, const Outcome&)> RefusedSaying(std::string words) {
+    return [words](const Scene& s, const Files& tree, const Files& elsewhere, const Outcome& o) {
+        RefusedAndUnchanged(s, tree, elsewhere, o, false);
+        const std::vector<std::string> log = Log(s);
+        if (!log.empty()) {
+            EXPECT_NE(log[0].find(words), std::string::npos) << log[0];
+        }
+    };
+}
+
 // The upload went through: `name` in FILES holds `bytes`, as a file of its
 // own, and the entry names it.
 void Uploaded(const Scene& s, const Outcome& o, const std::string& name, const std::string& bytes) {
@@ -218,7 +231,7 @@ void Uploaded(const Scene& s, const Outcome& o, const std::string& name, const s
     EXPECT_EQ(FileNameOf(LastEntry(s)), (name + std::string(12, ' ')).substr(0, 12));
     EXPECT_EQ(GetInt32(LastEntry(s), 378), static_cast<std::int32_t>(bytes.size())) << "FileSize";
     for (const auto& item : fs::directory_iterator(s.tree.Path("FILES")))
-        EXPECT_EQ(item.path().filename().string().find(".~trindle-"), std::string::npos) << item.path();
+        EXPECT_NE(item.path().filename().string().rfind("~T", 0), 0u) << "a copy or older file left: " << item.path();
 }
 
 // A source of two names, or a name of another file: the upload takes the
@@ -447,6 +460,75 @@ const Hazard kHazards[] = {
          WriteAt(s.tree.Path("IN\\USERFILE.DAT"), "no users at all");
      },
      {"/FILE=IN\\USERFILE.DAT", "/DB=UPLOADS", "/MOVE"}, Refused()},
+
+    // --- names in the file directory: Trindle's own are of one short, fixed
+    // form, and the sweep removes those of runs that are gone and nothing
+    // else, never following a listed name out of the directory
+    {"OldFormLeftoverNamesAreNoLongerRemoved", false,
+     [](const Scene& s) {
+         WriteAt(s.tree.Path("FILES") / "GAME.ZIP.~TRINDLE-1-2.TMP", "an upload of its own");
+         WriteAt(s.tree.Path("FILES") / "x.~trindle-1-2.old", "another");
+     },
+     {"/FILE=IN\\NEWFILE.ZIP", "/DB=UPLOADS"},
+     [](const Scene& s, const Files&, const Files&, const Outcome& o) {
+         EXPECT_EQ(o.out, e2e::BannerText() + kUploaded);
+         EXPECT_EQ(testfiles::ReadText(s.tree.Path("FILES") / "GAME.ZIP.~TRINDLE-1-2.TMP"), "an upload of its own");
+         EXPECT_EQ(testfiles::ReadText(s.tree.Path("FILES") / "x.~trindle-1-2.old"), "another");
+     }},
+    {"ListedNameWithSeparatorsIsNeverAPath", false,
+     [](const Scene& s) { WriteAt(s.tree.Path("FILES") / "x.~trindle-1-\\..\\..\\DATA\\USERFILE.DAT", "odd"); },
+     {"/FILE=IN\\NEWFILE.ZIP", "/DB=UPLOADS"},
+     [](const Scene& s, const Files& tree, const Files&, const Outcome& o) {
+         EXPECT_EQ(o.out, e2e::BannerText() + kUploaded);
+         EXPECT_EQ(testfiles::ReadFile(s.tree.Path("DATA\\USERFILE.DAT")), tree.at("DATA/USERFILE.DAT"));
+         EXPECT_TRUE(fs::exists(s.tree.Path("FILES") / "x.~trindle-1-\\..\\..\\DATA\\USERFILE.DAT"));
+     }},
+    {"ReadOnlyOlderFileLeftByADeadRunIsRemoved", false,
+     [](const Scene& s) {
+         WriteAt(s.tree.Path("FILES") / "~T0A1B2C.OLD", "set aside, its commit complete");
+         fs::permissions(s.tree.Path("FILES") / "~T0A1B2C.OLD", fs::perms::owner_read);
+         WriteAt(s.tree.Path("FILES") / "~T0A1B2D.TMP", "a copy whose run is gone");
+     },
+     {"/FILE=IN\\NEWFILE.ZIP", "/DB=UPLOADS"},
+     [](const Scene& s, const Files&, const Files&, const Outcome& o) { Uploaded(s, o, "NEWFILE.ZIP", kUpload); }},
+    {"UploadNamedLikeTrindlesOwnFilesIsRefused", false,
+     [](const Scene& s) { WriteAt(s.tree.Path("IN") / "~T0A1B2C.TMP", "looks like a copy"); },
+     {"/FILE=IN\\~T0A1B2C.TMP", "/DB=UPLOADS"}, RefusedSaying("has the form of Trindle's own temporary names")},
+    // A name as long as the directory takes fits: the copy's name does not
+    // grow with it.
+    {"LongestNameFits", true,
+     [](const Scene& s) { WriteAt(s.tree.Path("IN") / (std::string(251, 'L') + ".ZIP"), "long"); },
+     {"/FILE=IN\\" + std::string(251, 'L') + ".ZIP", "/DB=UPLOADS"},
+     [](const Scene& s, const Files&, const Files&, const Outcome& o) {
+         Uploaded(s, o, std::string(251, 'L') + ".ZIP", "long");
+     }},
+
+    // --- the BBS's own files by identity: a file directory that is a BBS
+    // directory, however spelled, takes no name the BBS uses there, whether
+    // or not it exists yet; another database's files are the BBS's too
+    {"QueueNameIntoTheDataDirectorySpelledAnotherWay", false,
+     [](const Scene& s) {
+         bbs::WriteDatabases(s.tree, {{"UPLOADS", s.tree.Host("DATA") + "\\.", 0, 0}});
+         WriteAt(s.tree.Path("IN") / "VALIDATE.0", "not a queue");
+     },
+     {"/FILE=IN\\VALIDATE.0", "/DB=UPLOADS"}, Refused()},
+    {"NetworkSettingsNameIntoTheDataDirectoryThroughALink", true,
+     [](const Scene& s) {
+         fs::create_directory_symlink(s.tree.Path("DATA"), s.tree.Path("DATALINK"));
+         bbs::WriteDatabases(s.tree, {{"UPLOADS", s.tree.Host("DATALINK"), 0, 0}});
+         WriteAt(s.tree.Path("IN") / "NET.7", "systemid=666");
+     },
+     {"/FILE=IN\\NET.7", "/DB=UPLOADS"}, Refused()},
+    {"AnotherDatabasesRecordFileNameIntoTheDatabasesDirectory", false,
+     [](const Scene& s) {
+         bbs::WriteDatabases(s.tree, {{"UPLOADS", s.tree.Host("FDB"), 0, 0}, {"GENERAL", s.tree.Host("FILES2"), 0, 0}});
+         WriteAt(s.tree.Path("FDB\\GENERAL.DAT"), std::string(582, 'g'));
+         WriteAt(s.tree.Path("IN") / "GENERAL.DAT", "not records");
+     },
+     {"/FILE=IN\\GENERAL.DAT", "/DB=UPLOADS"}, Refused()},
+    {"AnotherDatabasesRecordFileMoved", false,
+     [](const Scene& s) { WriteAt(s.tree.Path("FDB\\NEWFILES.DAT"), std::string(582, 'n')); },
+     {"/FILE=FDB\\NEWFILES.DAT", "/DB=UPLOADS", "/MOVE"}, Refused()},
 
     // --- a file name that would forge log lines: one line, escaped
     {"ControlBytesInTheFileNameAreEscapedInTheLog", true,

@@ -325,8 +325,9 @@ TEST_P(NameTable, TheFileNamedIsTheFileUploaded) {
                                                 : e2e::RunWords(tree.Path(), Words(arguments), environment);
     ASSERT_EQ(r.out, e2e::BannerText() + want.ending + "\r\n") << r.err;
 
-    // What every run writes, and the lock of a run that took its turn.
-    const auto always = {"SYSPATHS.BAK", "Z32DATA.DAT", "Z32ERROR.LOG", "DATA/TRINDLE.LCK"};
+    // What every run writes, and the lock and the journal of a run that took
+    // its turn.
+    const auto always = {"SYSPATHS.BAK", "Z32DATA.DAT", "Z32ERROR.LOG", "DATA/TRINDLE.LCK", "DATA/TRINDLE.JNL"};
     Files after = e2e::Without(e2e::Snapshot(tree.Path()), always);
     const std::vector<std::string> log = bbs::LogLines(tree.Path());
     if (!*want.logged) {

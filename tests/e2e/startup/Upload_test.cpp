@@ -143,6 +143,7 @@ TEST(Upload, NewEntryAndEveryFileItTouches) {
     want = e2e::AfterLoad(want);
     want["FILES/NEWFILE.ZIP"] = kSource;
     want["DATA/TRINDLE.LCK"] = Bytes{};  // the run lock's file, never removed
+    want["DATA/TRINDLE.JNL"] = Bytes{};  // the commit's journal, empty once the commit is complete
     EXPECT_EQ(e2e::Differences(e2e::Snapshot(tree.Path()), want), "");
 }
 

@@ -45,6 +45,7 @@ const NameCase kNameCases[] = {
     {"TakeSequenceNumber", Step::TakeSequenceNumber, "modZolt GetSeqNum"},
     {"ReadStatistics", Step::ReadStatistics, "modZolt GetStatKobbDat"},
     {"WriteStatistics", Step::WriteStatistics, "modZolt PutStatKobbDat"},
+    {"UndoCrashedUpload", Step::UndoCrashedUpload, "modStartup RecoverJournal"},
 };
 
 class StepNames : public HostDirTest, public ::testing::WithParamInterface<NameCase> {};

@@ -1,0 +1,156 @@
+#include "host/Placement.h"
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "common/Failure.h"
+#include "common/Files.h"
+
+namespace modZolt {
+
+using modCommonFunctions::FileExists;
+
+namespace {
+
+constexpr std::size_t kTagLength = 6;
+constexpr const char kTagCharacters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+bool IsTagCharacter(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// "~T", the tag, and the extension (".TMP" or ".OLD").
+std::string NewName(const char* extension) {
+    std::random_device random;
+    std::string name = "~T";
+    for (std::size_t i = 0; i < kTagLength; ++i) name += kTagCharacters[random() % 36];
+    return name + extension;
+}
+
+std::string Extension(const std::string& name) { return plat::ToUpper(name.substr(name.size() - 4)); }
+
+}  // namespace
+
+bool IsTrindleName(const std::string& name) {
+    if (name.size() != 2 + kTagLength + 4) return false;
+    if (name[0] != '~' || (name[1] != 'T' && name[1] != 't')) return false;
+    for (std::size_t i = 2; i < 2 + kTagLength; ++i)
+        if (!IsTagCharacter(name[i])) return false;
+    const std::string extension = Extension(name);
+    return extension == ".TMP" || extension == ".OLD";
+}
+
+TempCopy& TempCopy::operator=(TempCopy&& other) noexcept {
+    file = std::move(other.file);
+    path = std::move(other.path);
+    other.path.clear();
+    bytes = other.bytes;
+    placed = other.placed;
+    return *this;
+}
+
+TempCopy::~TempCopy() {
+    file.Close();
+    if (path.empty() || placed || plat::RemoveFile(path)) return;
+    // Held past the wait (a virus scanner reading it): at least its bytes
+    // go, and the next run's sweep takes the name.
+    const plat::Handle h = plat::OpenFile(path, plat::OpenMode::Write);
+    if (h == plat::kInvalidHandle) return;
+    plat::SetFileLength(h, 0);
+    plat::CloseHandle(h);
+}
+
+TempCopy CreateCopyIn(const std::string& directory) {
+    // wire: CreateUnnamedIn(directory), placed by PlaceUnnamed; this named
+    // form stays the fallback where the system has no unnamed files
+    TempCopy copy;
+    for (int attempt = 0;; ++attempt) {
+        const std::string name = directory + "\\" + NewName(".TMP");
+        const plat::Handle h = plat::OpenFile(name, plat::OpenMode::CreateNew);
+        if (h != plat::kInvalidHandle) {
+            copy.path = name;
+            copy.file = HostFile(h, name);
+            break;
+        }
+        if (attempt == 8) throw SystemFileError(name);  // not a name clash: a real failure
+    }
+    if (!plat::TryLockExclusive(copy.file.handle())) throw SystemFileError(copy.path);
+    return copy;
+}
+
+void CopyInto(const HostFile& source, TempCopy& copy) {
+    constexpr std::size_t kBlock = 1 << 20;
+    // Not cleared first: clearing a megabyte costs a small upload more than
+    // the copy itself, and every byte written out was read in first.
+    const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(kBlock);
+    for (;;) {
+        std::size_t got = 0;
+        if (!plat::ReadAt(source.handle(), copy.bytes, block.get(), kBlock, got))
+            throw SystemFileError(source.path());
+        if (got == 0) break;
+        if (!plat::WriteAt(copy.file.handle(), copy.bytes, block.get(), got)) throw SystemFileError(copy.path);
+        copy.bytes += got;
+    }
+    if (!plat::CopyModificationTime(source.handle(), copy.file.handle())) throw SystemFileError(copy.path);
+    // wire: FlushFile(copy.file.handle()) -- the copy on disk before it is renamed into place
+}
+
+std::string SetAsideName(const std::string& directory) {
+    for (;;) {
+        const std::string name = directory + "\\" + NewName(".OLD");
+        std::uint32_t attributes = 0;
+        if (!plat::PathAttributes(name, attributes)) return name;
+    }
+}
+
+bool PlaceCopy(TempCopy& copy, const std::string& target, const std::string& setAside) {
+    copy.file.Close();  // Windows renames no file that is open
+    const bool olderFile = FileExists(target);
+    if (olderFile) {
+        // A program that holds the finished copy (a virus scanner) is waited
+        // out by a rename of the copy alone, before the target's name is
+        // touched: the name never stays empty for the wait.
+        const std::string moved = copy.path.substr(0, copy.path.size() - 12) + NewName(".TMP");
+        if (!plat::RenameReplacing(copy.path, moved)) throw SystemFileError(copy.path);
+        copy.path = moved;
+        if (!plat::RenameReplacing(target, setAside)) throw SystemFileError(target);
+    }
+    if (!plat::RenameReplacing(copy.path, target)) throw SystemFileError(copy.path + " to " + target);
+    copy.placed = true;
+    return olderFile;
+}
+
+void RemoveSetAside(const std::string& setAside) {
+    plat::ClearReadOnly(setAside);
+    LogIfNotRemoved(plat::RemoveFile(setAside), "the older file it replaced", setAside);
+}
+
+void RemoveLeftovers(const std::string& directory) {
+    std::vector<std::string> names;
+    if (!plat::ListMatchingNames(directory + "\\~*", names)) return;
+    for (const std::string& name : names) {
+        if (!IsTrindleName(name)) continue;
+        const std::string path = directory + "\\" + name;
+        if (Extension(name) == ".TMP") {
+            // wire: open without following a link
+            const plat::Handle h = plat::OpenFile(path, plat::OpenMode::ReadWrite);
+            if (h == plat::kInvalidHandle) continue;
+            const bool ownerGone = plat::TryLockExclusive(h);
+            plat::CloseHandle(h);
+            if (!ownerGone) continue;
+        } else {
+            // Kept its attributes while it could still go back.
+            plat::ClearReadOnly(path);
+        }
+        plat::RemoveFile(path);  // wire: RemoveIfSameFile
+    }
+}
+
+void LogIfNotRemoved(bool removed, const char* what, const std::string& path) {
+    if (!removed)
+        LogFailure(Step::Run, std::string("The file was uploaded, but ") + what +
+                                  " could not be removed: " + SystemFileError(path).what());
+}
+
+}  // namespace modZolt

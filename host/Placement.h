@@ -1,0 +1,79 @@
+// The uploaded file's way into the database directory: its copy, written
+// outside the run lock under a name of Trindle's own; the copy renamed over
+// the target under the lock, an existing file of the name set aside until
+// the commit is complete; and the sweep of what runs that are gone left
+// there.
+//
+// Trindle's own names are of one short, fixed form that no target's length
+// changes: "~T", six letters or digits, and ".TMP" for a copy or ".OLD" for
+// an older file set aside ("~T4K9Z0Q.TMP"). An upload of a name in that
+// form is refused, so the sweep, which removes names of exactly that form
+// and nothing else, never takes an upload for a leftover.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/RecordFile.h"
+
+namespace modZolt {
+
+// Whether `name` (one component) is in the form of Trindle's own names,
+// in any letter case, as a directory listing gives it.
+bool IsTrindleName(const std::string& name);
+
+// The copy of the upload in the target's directory. While the run lives it
+// holds a lock on the copy, which tells a later run that the copy is not a
+// leftover. Until it is renamed into place, the copy is removed when the
+// run ends.
+struct TempCopy {
+    std::string path;
+    HostFile file;
+    std::uint64_t bytes = 0;
+    bool placed = false;
+
+    TempCopy() = default;
+    // A moved-from copy owns no file: its destructor must not remove the
+    // one that moved on.
+    TempCopy(TempCopy&& other) noexcept { *this = std::move(other); }
+    TempCopy& operator=(TempCopy&& other) noexcept;
+    ~TempCopy();
+};
+
+// Creates the copy's file in `directory` and takes its lock. Called during
+// a turn of the run lock: a later run looks for leftovers only during its
+// own turn, so it never finds a copy in the moment between its creation and
+// its lock.
+TempCopy CreateCopyIn(const std::string& directory);
+
+// Copies the whole source into the copy, with its last-write time.
+void CopyInto(const HostFile& source, TempCopy& copy);
+
+// A name in `directory` for the older file at the target, free now. During
+// the run's turn.
+std::string SetAsideName(const std::string& directory);
+
+// The copy renamed over the target: the name is replaced, so nothing is
+// ever written through a link, a directory or a FIFO there. An existing
+// file of the name is first renamed to `setAside`, and the answer is true.
+// Throws FileError; the commit's journal undoes what was done.
+bool PlaceCopy(TempCopy& copy, const std::string& target, const std::string& setAside);
+
+// The commit is complete: the older file set aside is no longer needed,
+// read-only or not (a read-only file of the name is replaced like any
+// other; set aside, it keeps its attributes until then, in case it goes
+// back). One that cannot be removed is logged, and the next run's sweep
+// removes it.
+void RemoveSetAside(const std::string& setAside);
+
+// What runs that are gone left in `directory`, during this run's turn and
+// after any crashed commit was undone: a copy whose lock no run holds, and
+// an older file set aside (one exists outside a commit only when its run
+// is gone). Only names of Trindle's form, each removed by the name listed.
+void RemoveLeftovers(const std::string& directory);
+
+// Clean-up after a stored upload: a file that could not be removed is
+// logged, with the system's words and its name, and the upload stands.
+void LogIfNotRemoved(bool removed, const char* what, const std::string& path);
+
+}  // namespace modZolt
