@@ -23,7 +23,7 @@ using hosttest::Patterned;
 using testfiles::Bytes;
 namespace fs = std::filesystem;
 
-constexpr std::size_t L = 582;
+constexpr std::size_t kJournalEntryLength = 582;
 
 modZolt::CommitJournal Sample() {
     modZolt::CommitJournal j;
@@ -93,7 +93,7 @@ protected:
     }
 
     static Bytes Older(const std::string& name) {
-        Bytes e = Patterned(L, static_cast<unsigned>(name.size()));
+        Bytes e = Patterned(kJournalEntryLength, static_cast<unsigned>(name.size()));
         testfiles::PutText(e, 382, 12, name);
         testfiles::PutInt16(e, 332, 0);
         return e;
@@ -132,9 +132,9 @@ protected:
             a.end = a.length + appended;
             return a;
         };
-        j.records = note(records, L);
+        j.records = note(records, kJournalEntryLength);
         j.texts = note(texts, text.size());
-        j.queue = note(queue, L + text.size());
+        j.queue = note(queue, kJournalEntryLength + text.size());
         j.marks = {{1, {0, 0}}};
         modZolt::WriteJournal(journalFile, j);
 

@@ -625,7 +625,7 @@ constexpr bool kLinksActedOn = false;
 constexpr bool kLinksActedOn = true;
 #endif
 
-struct KindCase {
+struct NameKindCase {
     const char* name;
     std::string path;
     plat::NameKind kind;
@@ -633,7 +633,7 @@ struct KindCase {
     plat::NameKind underWine;
 };
 
-const KindCase kKindCases[] = {
+const NameKindCase kKindCases[] = {
     {"Nothing", "NONE.DAT", plat::NameKind::None, plat::NameKind::None},
     {"InADirectoryThatIsNot", "NOWHERE\\NONE.DAT", plat::NameKind::None, plat::NameKind::None},
     {"AFile", "REAL.DAT", plat::NameKind::File, plat::NameKind::File},
@@ -646,7 +646,7 @@ const KindCase kKindCases[] = {
 
 // One tree for the whole table: under Wine each tree costs Unix programs.
 TEST_F(LinkTree, KindAtTellsWhatLiesAtEachName) {
-    for (const KindCase& c : kKindCases) {
+    for (const NameKindCase& c : kKindCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(plat::KindAt(dir / c.path), kLinksActedOn ? c.kind : c.underWine) << c.path;
     }
