@@ -9,10 +9,13 @@ CommitFile::~CommitFile() {
     // Never a throw from here: a length that cannot be read keeps the file.
     std::uint64_t length = 0;
     const bool empty = plat::FileLength(file.handle(), length) && length == 0;
+    plat::FileId id;
+    const bool known = plat::IdentifyHandle(file.handle(), id);
     const std::string path = file.path();
     file.Close();
-    // wire: RemoveIfSameFile, so that only the file this run created goes
-    if (created && empty) plat::RemoveFile(path);
+    // By identity: when the BBS replaced the file meanwhile (a validator
+    // consuming its queue), the file at the name now is its, and stays.
+    if (created && empty && known) plat::RemoveIfSameFile(path, id);
 }
 
 void CheckOpenable(const std::string& path, plat::OpenMode mode) {

@@ -105,8 +105,9 @@ At Identify(const std::string& path, plat::FileId& id) {
 }
 
 // The file at `path`, open for reading and writing, when it is still the
-// one the journal names. `undone` is false when that cannot be told.
-// wire: open without following a link, and compare the handle's identity
+// one the journal names: the handle's own identity is compared, so what is
+// written is the file checked, whatever took the name in between. `undone`
+// is false when that cannot be told.
 HostFile OpenIfSame(const std::string& path, const plat::FileId& id, bool& undone) {
     plat::FileId now;
     const At at = Identify(path, now);
@@ -117,7 +118,13 @@ HostFile OpenIfSame(const std::string& path, const plat::FileId& id, bool& undon
         undone = false;
         return {};
     }
-    return HostFile(h, path);
+    HostFile file(h, path);
+    if (!plat::IdentifyHandle(h, now)) {
+        undone = false;
+        return {};
+    }
+    if (!(now == id)) return {};  // replaced in between: not the commit's file
+    return file;
 }
 
 // Cuts the file back to its length before the commit, unless it grew past
@@ -130,7 +137,8 @@ bool UndoAppend(const AppendedFile& appended) {
     std::uint64_t length = 0;
     if (!plat::FileLength(file.handle(), length)) return false;
     if (length <= appended.length || length > appended.end) return true;
-    return plat::SetFileLength(file.handle(), appended.length);
+    // On disk before the journal that would undo it again is invalidated.
+    return plat::SetFileLength(file.handle(), appended.length) && plat::FlushFile(file.handle());
 }
 
 // Puts the old bytes back in each mark that still holds the commit's 1.
@@ -151,7 +159,7 @@ bool UndoMarks(const CommitJournal& journal) {
         if (got == 2 && field[0] == 1 && field[1] == 0)
             undone = plat::WriteAt(file.handle(), at, mark.old, 2) && undone;
     }
-    return undone;
+    return plat::FlushFile(file.handle()) && undone;
 }
 
 // The older file back at its name, or the copy gone from it: only while the
@@ -168,9 +176,13 @@ bool UndoPlacement(const CommitJournal& journal) {
         if (target == At::File && !copyThere) return true;  // a newer file took the name: it stays
         return plat::RenameReplacing(journal.setAside, journal.target);
     }
-    // wire: RemoveIfSameFile(journal.target, journal.copy)
-    if (copyThere) return plat::RemoveFile(journal.target);
-    return true;
+    // By identity: a file that takes the name in between stays.
+    if (!copyThere || plat::RemoveIfSameFile(journal.target, journal.copy)) return true;
+    // Gone or replaced meanwhile is as good as removed; the copy still there
+    // is not.
+    plat::FileId now;
+    const At after = Identify(journal.target, now);
+    return after == At::Nothing || (after == At::File && !(now == journal.copy));
 }
 
 }  // namespace
@@ -237,9 +249,17 @@ bool UndoCommit(const CommitJournal& journal) {
     return UndoPlacement(journal) && undone;
 }
 
-// wire: open without following a link (the journal is never written
-// through one)
-HostFile OpenJournal(const std::string& path) { return OpenHostFile(path, plat::OpenMode::ReadWrite); }
+// Never through a link: a link at the journal's name would have the run
+// write its journal, and cut it, wherever the link points.
+HostFile OpenJournal(const std::string& path) { return OpenHostFile(path, plat::OpenMode::ReadWriteNoLink); }
+
+namespace {
+
+void Flush(const HostFile& file) {
+    if (!plat::FlushFile(file.handle())) throw SystemFileError(file.path());
+}
+
+}  // namespace
 
 void WriteJournal(const HostFile& file, const CommitJournal& journal) {
     const std::vector<std::uint8_t> bytes = EncodeJournal(journal);
@@ -249,12 +269,12 @@ void WriteJournal(const HostFile& file, const CommitJournal& journal) {
         plat::SetFileLength(file.handle(), 0);
         throw failure;
     }
-    // wire: FlushFile(file.handle()) -- the journal on disk before the first change
+    Flush(file);  // on disk before the commit's first change
 }
 
 void InvalidateJournal(const HostFile& file) {
     if (!plat::SetFileLength(file.handle(), 0)) throw SystemFileError(file.path());
-    // wire: FlushFile(file.handle()) -- the commit point on disk
+    Flush(file);  // the commit point, on disk
 }
 
 std::optional<std::string> RecoverCrashedCommit(const HostFile& file) {
@@ -298,7 +318,8 @@ CommitInProgress::~CommitInProgress() {
     // As the next run would. The undo is tried a second time, each part that
     // is already undone passing over (a failure of a moment); a part that
     // still cannot be undone keeps the journal for the next run.
-    if (UndoCommit(journal_) || UndoCommit(journal_)) plat::SetFileLength(file_.handle(), 0);  // wire: FlushFile
+    if ((UndoCommit(journal_) || UndoCommit(journal_)) && plat::SetFileLength(file_.handle(), 0))
+        plat::FlushFile(file_.handle());
 }
 
 void CommitInProgress::Complete() {

@@ -41,30 +41,52 @@ bool IsTrindleName(const std::string& name) {
     return extension == ".TMP" || extension == ".OLD";
 }
 
+bool IsReservedName(const std::string& name) {
+    // The system's temporary names (plat::kUnnamedMark,
+    // plat::RemovalAsideName) and older runs' copies begin so.
+    const std::string upper = plat::ToUpper(name);
+    return IsTrindleName(name) || upper.rfind("~TRINDLE-", 0) == 0 || upper.rfind(".~TRINDLE-", 0) == 0;
+}
+
 TempCopy& TempCopy::operator=(TempCopy&& other) noexcept {
     file = std::move(other.file);
     path = std::move(other.path);
     other.path.clear();
+    id = other.id;
     bytes = other.bytes;
+    made = other.made;
+    unnamed = other.unnamed;
     placed = other.placed;
+    other.made = false;
     return *this;
 }
 
 TempCopy::~TempCopy() {
+    // An unnamed copy goes with its handle.
     file.Close();
-    if (path.empty() || placed || plat::RemoveFile(path)) return;
+    if (path.empty() || placed || !made || plat::RemoveIfSameFile(path, id)) return;
+    plat::FileId now;
+    if (!plat::IdentifyFile(path, now) || !(now == id)) return;  // not the copy: never touched
     // Held past the wait (a virus scanner reading it): at least its bytes
     // go, and the next run's sweep takes the name.
     const plat::Handle h = plat::OpenFile(path, plat::OpenMode::Write);
     if (h == plat::kInvalidHandle) return;
-    plat::SetFileLength(h, 0);
+    if (plat::IdentifyHandle(h, now) && now == id) plat::SetFileLength(h, 0);
     plat::CloseHandle(h);
 }
 
-TempCopy CreateCopyIn(const std::string& directory) {
-    // wire: CreateUnnamedIn(directory), placed by PlaceUnnamed; this named
-    // form stays the fallback where the system has no unnamed files
+TempCopy CreateCopyIn(const std::string& directory, CopyForm form) {
     TempCopy copy;
+    if (form == CopyForm::UnnamedIfPossible) {
+        const plat::Handle h = plat::CreateUnnamedIn(directory);
+        if (h != plat::kInvalidHandle) {
+            copy.file = HostFile(h, directory);  // what a failure names until it has a name
+            copy.unnamed = copy.made = true;
+            if (!plat::IdentifyHandle(h, copy.id)) throw SystemFileError(directory);
+            return copy;
+        }
+        // The system or its file system has none: the named form.
+    }
     for (int attempt = 0;; ++attempt) {
         const std::string name = directory + "\\" + NewName(".TMP");
         const plat::Handle h = plat::OpenFile(name, plat::OpenMode::CreateNew);
@@ -75,7 +97,9 @@ TempCopy CreateCopyIn(const std::string& directory) {
         }
         if (attempt == 8) throw SystemFileError(name);  // not a name clash: a real failure
     }
-    if (!plat::TryLockExclusive(copy.file.handle())) throw SystemFileError(copy.path);
+    copy.made = true;
+    if (!plat::IdentifyHandle(copy.file.handle(), copy.id) || !plat::TryLockExclusive(copy.file.handle()))
+        throw SystemFileError(copy.path);
     return copy;
 }
 
@@ -89,11 +113,11 @@ void CopyInto(const HostFile& source, TempCopy& copy) {
         if (!plat::ReadAt(source.handle(), copy.bytes, block.get(), kBlock, got))
             throw SystemFileError(source.path());
         if (got == 0) break;
-        if (!plat::WriteAt(copy.file.handle(), copy.bytes, block.get(), got)) throw SystemFileError(copy.path);
+        if (!plat::WriteAt(copy.file.handle(), copy.bytes, block.get(), got)) throw SystemFileError(copy.file.path());
         copy.bytes += got;
     }
-    if (!plat::CopyModificationTime(source.handle(), copy.file.handle())) throw SystemFileError(copy.path);
-    // wire: FlushFile(copy.file.handle()) -- the copy on disk before it is renamed into place
+    if (!plat::CopyModificationTime(source.handle(), copy.file.handle()) || !plat::FlushFile(copy.file.handle()))
+        throw SystemFileError(copy.file.path());
 }
 
 std::string SetAsideName(const std::string& directory) {
@@ -105,6 +129,18 @@ std::string SetAsideName(const std::string& directory) {
 }
 
 bool PlaceCopy(TempCopy& copy, const std::string& target, const std::string& setAside) {
+    if (copy.unnamed) {
+        // Whatever a rename can replace: a file, a link (one pointing
+        // nowhere too), a FIFO; never a directory.
+        const plat::NameKind there = plat::KindAt(target);
+        const bool olderFile = there != plat::NameKind::None && there != plat::NameKind::Directory;
+        if (olderFile && !plat::RenameReplacing(target, setAside)) throw SystemFileError(target);
+        if (!plat::PlaceUnnamed(copy.file.handle(), target)) throw SystemFileError(target);
+        copy.path = target;
+        copy.placed = true;
+        copy.file.Close();
+        return olderFile;
+    }
     copy.file.Close();  // Windows renames no file that is open
     const bool olderFile = FileExists(target);
     if (olderFile) {
@@ -121,9 +157,24 @@ bool PlaceCopy(TempCopy& copy, const std::string& target, const std::string& set
     return olderFile;
 }
 
+namespace {
+
+// A regular file at `path`, removed by its identity and never through a
+// link; read-only or not.
+bool RemoveRegularFile(const std::string& path) {
+    plat::FileId id;
+    if (plat::KindAt(path) != plat::NameKind::File || !plat::IdentifyFile(path, id)) return false;
+    plat::ClearReadOnly(path);
+    return plat::RemoveIfSameFile(path, id);
+}
+
+}  // namespace
+
 void RemoveSetAside(const std::string& setAside) {
-    plat::ClearReadOnly(setAside);
-    LogIfNotRemoved(plat::RemoveFile(setAside), "the older file it replaced", setAside);
+    // A link or a FIFO that stood at the target's name goes as itself.
+    const bool removed = plat::KindAt(setAside) == plat::NameKind::File ? RemoveRegularFile(setAside)
+                                                                        : plat::RemoveFile(setAside);
+    LogIfNotRemoved(removed, "the older file it replaced", setAside);
 }
 
 void RemoveLeftovers(const std::string& directory) {
@@ -132,18 +183,18 @@ void RemoveLeftovers(const std::string& directory) {
     for (const std::string& name : names) {
         if (!IsTrindleName(name)) continue;
         const std::string path = directory + "\\" + name;
+        if (plat::KindAt(path) != plat::NameKind::File) continue;  // never a link, a directory, a device
         if (Extension(name) == ".TMP") {
-            // wire: open without following a link
             const plat::Handle h = plat::OpenFile(path, plat::OpenMode::ReadWrite);
             if (h == plat::kInvalidHandle) continue;
-            const bool ownerGone = plat::TryLockExclusive(h);
+            plat::FileId id;
+            const bool ownerGone = plat::TryLockExclusive(h) && plat::IdentifyHandle(h, id);
             plat::CloseHandle(h);
-            if (!ownerGone) continue;
+            if (ownerGone) plat::RemoveIfSameFile(path, id);
         } else {
             // Kept its attributes while it could still go back.
-            plat::ClearReadOnly(path);
+            RemoveRegularFile(path);
         }
-        plat::RemoveFile(path);  // wire: RemoveIfSameFile
     }
 }
 

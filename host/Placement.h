@@ -22,14 +22,24 @@ namespace modZolt {
 // in any letter case, as a directory listing gives it.
 bool IsTrindleName(const std::string& name);
 
-// The copy of the upload in the target's directory. While the run lives it
-// holds a lock on the copy, which tells a later run that the copy is not a
-// leftover. Until it is renamed into place, the copy is removed when the
+// Whether `name` is one the run must not upload under: Trindle's own
+// names, and the temporary names the system's unnamed files and removals
+// take (plat::kUnnamedMark, plat::RemovalAsideName).
+bool IsReservedName(const std::string& name);
+
+// The copy of the upload in the target's directory. Where the system
+// offers it, a file with no name until it is placed: a run that ends in
+// any way before leaves nothing. Else a named file of Trindle's form; while
+// the run lives it holds a lock on it, which tells a later run that the
+// copy is not a leftover, and until it is placed it is removed when the
 // run ends.
 struct TempCopy {
-    std::string path;
+    std::string path;  // empty while an unnamed copy has no name
     HostFile file;
+    plat::FileId id;
     std::uint64_t bytes = 0;
+    bool made = false;
+    bool unnamed = false;
     bool placed = false;
 
     TempCopy() = default;
@@ -40,22 +50,28 @@ struct TempCopy {
     ~TempCopy();
 };
 
-// Creates the copy's file in `directory` and takes its lock. Called during
-// a turn of the run lock: a later run looks for leftovers only during its
-// own turn, so it never finds a copy in the moment between its creation and
-// its lock.
-TempCopy CreateCopyIn(const std::string& directory);
+// How the copy is made: unnamed where the system can, else named; or
+// named whatever the system offers (what tests of the named form ask).
+enum class CopyForm { UnnamedIfPossible, Named };
 
-// Copies the whole source into the copy, with its last-write time.
+// Creates the copy's file in `directory`; a named one takes its lock.
+// Called during a turn of the run lock: a later run looks for leftovers
+// only during its own turn, so it never finds a copy in the moment between
+// its creation and its lock.
+TempCopy CreateCopyIn(const std::string& directory, CopyForm form = CopyForm::UnnamedIfPossible);
+
+// Copies the whole source into the copy, with its last-write time, and
+// flushes it: on disk before it takes the target's name.
 void CopyInto(const HostFile& source, TempCopy& copy);
 
 // A name in `directory` for the older file at the target, free now. During
 // the run's turn.
 std::string SetAsideName(const std::string& directory);
 
-// The copy renamed over the target: the name is replaced, so nothing is
-// ever written through a link, a directory or a FIFO there. An existing
-// file of the name is first renamed to `setAside`, and the answer is true.
+// The copy renamed over the target (an unnamed copy given the target's
+// name): the name is replaced, so nothing is ever written through a link,
+// a directory or a FIFO there. An existing file of the name is first
+// renamed to `setAside`, and the answer is true.
 // Throws FileError; the commit's journal undoes what was done.
 bool PlaceCopy(TempCopy& copy, const std::string& target, const std::string& setAside);
 
@@ -69,7 +85,8 @@ void RemoveSetAside(const std::string& setAside);
 // What runs that are gone left in `directory`, during this run's turn and
 // after any crashed commit was undone: a copy whose lock no run holds, and
 // an older file set aside (one exists outside a commit only when its run
-// is gone). Only names of Trindle's form, each removed by the name listed.
+// is gone). Only names of Trindle's form, each a regular file removed by
+// its identity: what another program puts at the name meanwhile stays.
 void RemoveLeftovers(const std::string& directory);
 
 // Clean-up after a stored upload: a file that could not be removed is

@@ -207,6 +207,8 @@ struct FileId {
 };
 // False when the path names nothing that exists.
 bool IdentifyFile(const std::string& path, FileId& id);
+// The identity of the file an open handle holds, whatever its name is now.
+bool IdentifyHandle(Handle h, FileId& id);
 // True when both paths name one existing file.
 bool IsSameFile(const std::string& a, const std::string& b);
 

@@ -136,9 +136,10 @@ CommitFiles OpenCommitFiles(const UploadRequest& request, const CommitPlan& plan
 // are used: in the prepare, so nothing is copied for nothing, and again in
 // the commit's turn, as the names may have changed during the copy.
 void RefuseWhatLiesAtTheNames(const UploadRequest& request, const std::string& directory) {
-    if (modZolt::IsTrindleName(request.StoredName))
+    if (modZolt::IsReservedName(request.StoredName))
         throw Refusal(request.SourceFile + " is not uploaded: " + request.StoredName +
-                      " has the form of Trindle's own temporary names (~T, six letters or digits, .TMP or .OLD)");
+                      " has the form of Trindle's own temporary names (~T, six letters or digits, .TMP or .OLD; or "
+                      "beginning ~trindle- or .~trindle-)");
     modZolt::RefuseShortNameOfAnother(request.SourceFile, directory, request.StoredName);
     modZolt::RefuseBbsFiles(request.SysPaths, request.SourceFile, directory, request.StoredName);
 }
@@ -181,10 +182,10 @@ modZolt::CommitJournal NoteCommit(const CommitFiles& files, const modZolt::TempC
         mark.old[1] = older.bytes[ZoltTypes::FileEntryLayout::Superseded.offset + 1];
         journal.marks.push_back(mark);
     }
-    if (!copy.path.empty()) {
+    if (copy.made) {
         journal.target = target;
         journal.setAside = modZolt::SetAsideName(directory);
-        if (!plat::IdentifyFile(copy.path, journal.copy)) throw SystemFileError(copy.path);
+        journal.copy = copy.id;
     }
     return journal;
 }
@@ -193,7 +194,7 @@ modZolt::CommitJournal NoteCommit(const CommitFiles& files, const modZolt::TempC
 void StoreEntry(const CommitFiles& files, ZoltTypes::FileEntry& entry, const std::string& entryText) {
     const std::uint64_t textOffset = modZolt::AppendEntryText(files.texts.file, entryText);
     ZoltTypes::SetTextOffset(entry, Capped(textOffset));
-    // wire: FlushFile(files.texts.file.handle()) -- the text on disk before its entry
+    if (!plat::FlushFile(files.texts.file.handle())) throw SystemFileError(files.texts.file.path());
     modZolt::AppendFileEntry(files.records.file, entry);
 }
 
@@ -224,6 +225,8 @@ Ending Upload(const UploadRequest& request) {
     RefuseWhatLiesAtTheNames(request, directory);
     HostFile source = modZolt::OpenHostFile(request.SourceFile, plat::OpenMode::Read);
     if (!source.isOpen()) throw FileError("File not found (" + request.SourceFile + ")");
+    plat::FileId copied;  // what /MOVE removes, and nothing else
+    if (!plat::IdentifyHandle(source.handle(), copied)) throw SystemFileError(request.SourceFile);
     const std::string entryText = UploadText::EntryText(request.Description);
     ZoltTypes::FileEntry entry = NewEntry(request, entryText);
     const CommitPlan plan = CheckCommitFiles(request);
@@ -269,7 +272,10 @@ Ending Upload(const UploadRequest& request) {
     // The name only, never the contents: the file stays whole for any other
     // name it has, and a source that cannot be removed stays as it was.
     if (request.MoveFile && !inPlace)
-        modZolt::LogIfNotRemoved(plat::RemoveFile(request.SourceFile), "its source", request.SourceFile);
+        modZolt::LogIfNotRemoved(plat::KindAt(request.SourceFile) == plat::NameKind::Link
+                                     ? plat::RemoveFile(request.SourceFile)  // the link itself
+                                     : plat::RemoveIfSameFile(request.SourceFile, copied),
+                                 "its source", request.SourceFile);
     return {"File successfully uploaded."};
 }
 

@@ -428,6 +428,14 @@ bool IdentifyFile(const std::string& path, FileId& id) {
     return true;
 }
 
+bool IdentifyHandle(Handle h, FileId& id) {
+    struct stat st;
+    if (sys::FstatKind(Fd(h), &st) != 0) return false;
+    id.volume = static_cast<std::uint64_t>(st.st_dev);
+    id.file = static_cast<std::uint64_t>(st.st_ino);
+    return true;
+}
+
 bool IsSameFile(const std::string& a, const std::string& b) {
     FileId ia, ib;
     return IdentifyFile(a, ia) && IdentifyFile(b, ib) && ia == ib;

@@ -118,6 +118,14 @@ HANDLE CreateFileAForQuery(LPCSTR path, DWORD access, DWORD share, LPSECURITY_AT
     return h;
 }
 
+HANDLE CreateFileAUnnamed(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                          DWORD flags, HANDLE templateFile) {
+    if (const auto fault = Decide(kCreateFileAUnnamed, path)) return Failed(*fault, INVALID_HANDLE_VALUE);
+    HANDLE h = RealCreateFileAUnnamed(path, access, share, security, disposition, flags, templateFile);
+    if (h != INVALID_HANDLE_VALUE) RememberHandle(KeyOf(h), path);
+    return h;
+}
+
 HANDLE CreateFileAForDelete(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
                             DWORD flags, HANDLE templateFile) {
     if (const auto fault = Decide(kCreateFileAForDelete, path)) return Failed(*fault, INVALID_HANDLE_VALUE);

@@ -130,6 +130,13 @@ inline BOOL SetDeleteDisposition(HANDLE h, BOOL remove) {
     ROW(CopyFileA, "CopyFileA", Copy, BOOL, (LPCSTR source, LPCSTR target, BOOL failIfExists),                \
         ::CopyFileA(source, target, failIfExists), ON_PATHS(source, target), FALSE)                           \
     ROW(DeleteFileA, "DeleteFileA", Delete, BOOL, (LPCSTR path), ::DeleteFileA(path), ON_PATH(path), FALSE)   \
+    /* the copy that takes no name until it is placed: a row of its own, */                                \
+    /* named as on POSIX, so that one fault can ask for the named copy */                                   \
+    ROW(CreateFileAUnnamed, "open.unnamed", Open, HANDLE,                                                    \
+        (LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,           \
+         DWORD flags, HANDLE templateFile),                                                                   \
+        ::CreateFileA(path, access, share, security, disposition, flags, templateFile), BY_HAND(),            \
+        INVALID_HANDLE_VALUE)                                                                                 \
     /* a file opened to be deleted through its handle, and its deletion */                                  \
     ROW(CreateFileAForDelete, "CreateFileA.delete", Delete, HANDLE,                                            \
         (LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,           \

@@ -497,8 +497,8 @@ Handle CreateUnnamedIn(const std::string& directory) {
     if (!NamesAFile(path)) return kInvalidHandle;
     // Delete access, for the rename and the disposition through the handle;
     // no other program opens it meanwhile.
-    HANDLE h = sys::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = sys::CreateFileAUnnamed(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return kInvalidHandle;
     // Deleted when the handle closes, whoever closes it: this process, or
     // the system when the process is killed.
@@ -572,6 +572,13 @@ bool IdentifyFile(const std::string& path, FileId& id) {
     if (!got) return false;
     id.volume = info.dwVolumeSerialNumber;
     id.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
+bool IdentifyHandle(Handle h, FileId& id) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!sys::GetFileInformationByHandle(ToHandle(h), &info)) return false;
+    id = IdOf(info);
     return true;
 }
 

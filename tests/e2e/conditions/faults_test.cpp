@@ -441,22 +441,29 @@ const FaultCase kFaultCases[] = {
      Untouched()},
     {"RunLockCannotBeTaken", "lock@TRINDLE.LCK:1:io-error", nullptr, kFailure, "modStartup Main",
      NothingButTheLock()},
-    // The copy beside the target, over an older copy that must stay.
-    {"CopyCannotBeCreated", "open@.TMP:1+:access-denied", kOlderCopyInPlace, kFailure, "modStartup Main",
+    // The copy beside the target, over an older copy that must stay: with
+    // no name until it is placed where the system offers that, and in
+    // Trindle's named form where it does not (what the unnamed open's
+    // failure asks for).
+    {"UnnamedCopyCannotBeWritten", "write@FILES:1:disk-full", kOlderCopyInPlace, kFailure, "modStartup Main",
+     NothingButTheLock()},
+    {"UnnamedCopyCannotBeFlushed", "flush@FILES:1:io-error", kOlderCopyInPlace, kFailure, "modStartup Main",
+     NothingButTheLock()},
+    {"CopyCannotBeCreated", "open.unnamed:1+:io-error;open@.TMP:1+:access-denied", kOlderCopyInPlace, kFailure, "modStartup Main",
      NothingButTheLock()},
     // A name already taken is no failure: another name is tried.
-    {"CopyCreatedAtTheSecondTry", "open@.TMP:1:access-denied", nullptr, kSuccess, "", Whole()},
-    {"CopyCannotBeLocked", "lock@.TMP:1:io-error", kOlderCopyInPlace, kFailure, "modStartup Main",
+    {"CopyCreatedAtTheSecondTry", "open.unnamed:1+:io-error;open@.TMP:1:access-denied", nullptr, kSuccess, "", Whole()},
+    {"CopyCannotBeLocked", "open.unnamed:1+:io-error;lock@.TMP:1:io-error", kOlderCopyInPlace, kFailure, "modStartup Main",
      NothingButTheLock()},
     {"SourceCannotBeRead", "read@IN\\NEWFILE.ZIP:1:io-error", kOlderCopyInPlace, kFailure, "modStartup Main",
      NothingButTheLock()},
-    {"CopyCannotBeWritten", "write@.TMP:1:io-error", kOlderCopyInPlace, kFailure, "modStartup Main",
+    {"CopyCannotBeWritten", "open.unnamed:1+:io-error;write@.TMP:1:io-error", kOlderCopyInPlace, kFailure, "modStartup Main",
      NothingButTheLock()},
-    {"DiskFullWhileCopying", "write@.TMP:1:disk-full", kOlderCopyInPlace, kFailure, "modStartup Main",
+    {"DiskFullWhileCopying", "open.unnamed:1+:io-error;write@.TMP:1:disk-full", kOlderCopyInPlace, kFailure, "modStartup Main",
      NothingButTheLock()},
-    {"DiskFullPartWayThroughTheCopy", "write@.TMP:1:short-write", nullptr, kFailure, "modStartup Main",
+    {"DiskFullPartWayThroughTheCopy", "open.unnamed:1+:io-error;write@.TMP:1:short-write", nullptr, kFailure, "modStartup Main",
      NothingButTheLock()},
-    {"DiskFullWhileCopyingWhenMoving", "write@.TMP:1:disk-full", kOlderCopyInPlace, kFailure,
+    {"DiskFullWhileCopyingWhenMoving", "open.unnamed:1+:io-error;write@.TMP:1:disk-full", kOlderCopyInPlace, kFailure,
      "modStartup Main", NothingButTheLock(), kMoving},
     // A read-only file of the name is replaced like any other, all or
     // nothing: set aside, it goes back when the entry cannot be stored.
@@ -672,7 +679,7 @@ void PrintTo(const LeftoverCase& c, std::ostream* os) { *os << c.name; }
 const LeftoverCase kLeftoverCases[] = {
     {"OlderCopyLeftAsideIsPutBackByTheNextRun", "rename@FILES\\NEWFILE.ZIP:1+:access-denied", ".OLD", "older"},
     {"OlderCopyLeftAfterTheEntryIsRemovedByTheNextRun", "delete@.OLD:1:io-error", ".OLD", "new"},
-    {"CopyLeftByAFailedRunIsRemovedByTheNextRun", "write@.TMP:1:disk-full;delete@.TMP:1+:io-error", ".TMP",
+    {"CopyLeftByAFailedRunIsRemovedByTheNextRun", "open.unnamed:1+:io-error;write@.TMP:1:disk-full;delete@.TMP:1+:io-error", ".TMP",
      "older"},
 };
 

@@ -112,7 +112,7 @@ protected:
     // and stops there as a kill would.
     void CommitCutShortAfter(int steps) {
         const modZolt::HostFile journalFile = modZolt::OpenJournal(Host("TRINDLE.JNL"));
-        modZolt::TempCopy copy = modZolt::CreateCopyIn(Host("FILES"));
+        modZolt::TempCopy copy = modZolt::CreateCopyIn(Host("FILES"), modZolt::CopyForm::Named);
         const std::string upload = "the upload";
         ASSERT_TRUE(plat::WriteAt(copy.file.handle(), 0, upload.data(), upload.size()));
         const modZolt::HostFile records = modZolt::OpenHostFile(Host("UPLOADS.DAT"), plat::OpenMode::ReadWrite);
@@ -240,7 +240,7 @@ TEST_F(Recovery, SweepRemovesOnlyTrindlesOwnNamesOfRunsThatAreGone) {
                              "NEWFILE.ZIP.~trindle-1-2.tmp"})
         testfiles::WriteFile(files / name, std::string(name));
     fs::permissions(files / "~T000003.OLD", fs::perms::owner_read);
-    modZolt::TempCopy live = modZolt::CreateCopyIn(Host("FILES"));
+    modZolt::TempCopy live = modZolt::CreateCopyIn(Host("FILES"), modZolt::CopyForm::Named);
     const std::string liveName = live.path.substr(live.path.rfind('\\') + 1);
 
     modZolt::RemoveLeftovers(Host("FILES"));
