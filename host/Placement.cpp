@@ -135,7 +135,14 @@ bool PlaceCopy(TempCopy& copy, const std::string& target, const std::string& set
         const plat::NameKind there = plat::KindAt(target);
         const bool olderFile = there != plat::NameKind::None && there != plat::NameKind::Directory;
         if (olderFile && !plat::RenameReplacing(target, setAside)) throw SystemFileError(target);
-        if (!plat::PlaceUnnamed(copy.file.handle(), target)) throw SystemFileError(target);
+        if (!plat::PlaceUnnamed(copy.file.handle(), target)) {
+            // Closed before the undo: a copy that took the name but could not
+            // be kept goes with its handle, and leaves the name to the older
+            // file.
+            const FileError failure = SystemFileError(target);
+            copy.file.Close();
+            throw failure;
+        }
         copy.path = target;
         copy.placed = true;
         copy.file.Close();

@@ -759,7 +759,14 @@ void CheckAnyFailurePoint(const bbs::Tree& tree, const Before& before, const e2e
             ownFiles[name] = bytes;
         }
     if (!own.empty()) {
-        EXPECT_TRUE(FaultFiredOn(r, {"unlink", "lstat", "DeleteFileA", "close", "CloseHandle", "rename", "MoveFileExA"}))
+        // The removal of an own file asks what lies at its name, sets it
+        // aside (POSIX) or opens it for its deletion (Windows), and removes it.
+        EXPECT_TRUE(FaultFiredOn(r, {"unlink", "unlink.aside", "lstat", "stat", "fstat.kind", "renameat2", "chmod",
+                                     "DeleteFileA", "CreateFileA.delete", "CreateFileA.query",
+                                     "GetFileInformationByHandle", "GetFinalPathNameByHandleW", "GetFileType",
+                                     "SetFileInformationByHandle.disposition",
+                                     "GetFileAttributesA", "SetFileAttributesA", "close", "CloseHandle", "rename",
+                                     "MoveFileExA"}))
             << own.front() << " left, though its removal did not fail";
     }
     for (const std::string& name : own) after.erase(name);
@@ -931,7 +938,146 @@ INSTANTIATE_TEST_SUITE_P(Upload, EveryFailurePoint,
                                            Sweep{"Rename", "rename"}, Sweep{"Chdir", "chdir"},
                                            Sweep{"Lock", "lock"}, Sweep{"Close", "close"},
                                            Sweep{"Zone", "zone"}, Sweep{"Clock", "clock"},
-                                           Sweep{"Resolve", "resolve"}),
+                                           Sweep{"Resolve", "resolve"}, Sweep{"Flush", "flush"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- every kill point
+
+// The entries of a queue file: each an entry and its text.
+std::vector<std::string> QueuedNames(const Bytes& queue) {
+    std::vector<std::string> names;
+    std::size_t at = 0;
+    while (at + kEntrySize <= queue.size()) {
+        const Bytes entry = testfiles::Slice(queue, at, kEntrySize);
+        names.push_back(TrimSpaces(testfiles::GetText(entry, 382, 12)));
+        at += kEntrySize + static_cast<std::size_t>(GetInt32(entry, 482));
+    }
+    if (at != queue.size()) names.push_back("(torn)");
+    return names;
+}
+
+// A file a killed run was removing, set aside under the removal's
+// temporary name: the one thing a kill in that instant may leave.
+bool IsRemovalLeftover(const std::string& path) {
+    return fs::path(path).filename().string().rfind("~trindle-rm-", 0) == 0;
+}
+
+// After a run killed anywhere and the next run (another upload, which
+// recovers first), the database is exactly as without the killed upload or
+// exactly as with it: the older file whole at its name or the new one in
+// place, every entry, text and queue entry of the upload there or none,
+// and nothing of Trindle's own left behind.
+void CheckKilledThenRecovered(const bbs::Tree& tree, const Before& before, const e2e::RunResult& killed,
+                              bool moving) {
+    EXPECT_FALSE(e2e::EndedByItself(killed.out)) << killed.out;
+    testfiles::WriteFile(tree.Path("IN\\OTHER.ZIP"), std::string("another upload"));
+    const e2e::RunResult next = e2e::Run(tree.Path(), "/FILE=IN\\OTHER.ZIP /DB=UPLOADS");
+    ASSERT_EQ(next.out, e2e::BannerText() + kSuccess + "\r\n") << next.err;
+    for (const std::string& line : LogLines(tree))
+        EXPECT_NE(line.find("modStartup RecoverJournal"), std::string::npos) << "only the recovery is logged: " << line;
+
+    Files after = e2e::Snapshot(tree.Path());
+    const Bytes oldRecords = before.Of("FDB/UPLOADS.DAT"), records = after["FDB/UPLOADS.DAT"];
+    const bool with = records.size() == oldRecords.size() + 2 * kEntrySize;
+    ASSERT_TRUE(with || records.size() == oldRecords.size() + kEntrySize) << "records: " << records.size();
+    EXPECT_EQ(testfiles::Slice(records, 0, oldRecords.size()), with ? WithMarks(oldRecords, 1000) : oldRecords)
+        << "older entries marked without the new one, or left unmarked with it";
+    const Bytes other = testfiles::Slice(records, records.size() - kEntrySize, kEntrySize);
+    EXPECT_EQ(TrimSpaces(testfiles::GetText(other, 382, 12)), "OTHER.ZIP");
+    const Bytes oldTexts = before.Of("FDB/UPLOADS.BIN"), texts = after["FDB/UPLOADS.BIN"];
+    const Bytes textsBefore = with ? bbs::Join({oldTexts, Bytes(kText.begin(), kText.end())}) : oldTexts;
+    EXPECT_EQ(testfiles::Slice(texts, 0, textsBefore.size()), textsBefore) << "a text without its entry";
+    EXPECT_EQ(GetInt32(other, 478), static_cast<std::int32_t>(textsBefore.size()) + 1) << "the next text's offset";
+    EXPECT_EQ(texts.size(), textsBefore.size() + static_cast<std::size_t>(GetInt32(other, 482)));
+    if (with) {
+        const Bytes entry = testfiles::Slice(records, oldRecords.size(), kEntrySize);
+        EXPECT_EQ(TrimSpaces(testfiles::GetText(entry, 382, 12)), kName);
+        EXPECT_EQ(GetInt16(entry, 332), 0) << "the new entry is current";
+        EXPECT_EQ(GetInt32(entry, 478), before.textOffset);
+    }
+    EXPECT_EQ(QueuedNames(after["DATA/SPOOL.NET"]),
+              with ? std::vector<std::string>{kName, "OTHER.ZIP"} : std::vector<std::string>{"OTHER.ZIP"});
+    EXPECT_EQ(after["FILES/NEWFILE.ZIP"], with ? before.Of("IN/NEWFILE.ZIP") : before.Of("FILES/NEWFILE.ZIP"))
+        << (with ? "an entry without its file" : "the older file lost");
+    if (!with || !moving) {
+        EXPECT_EQ(after["IN/NEWFILE.ZIP"], before.Of("IN/NEWFILE.ZIP")) << "the source lost";
+    }
+    // Counted after the commit point: a kill in between leaves it uncounted.
+    const Bytes oldStats = before.Of("DATA/STATKOBB.DAT"), stats = after["DATA/STATKOBB.DAT"];
+    EXPECT_TRUE(stats == Counted(oldStats) || (with && stats == Counted(Counted(oldStats))))
+        << "statistics counted otherwise than once per upload";
+    EXPECT_EQ(after["DATA/TRINDLE.JNL"], Bytes{}) << "the journal after the next run";
+    for (const auto& [name, bytes] : after) {
+        EXPECT_FALSE(IsOwnFile(name)) << name << " left behind";
+        EXPECT_EQ(fs::path(name).filename().string().find(".~trindle-unnamed-"), std::string::npos)
+            << name << ": an unnamed copy outlived its run";
+        if (IsRemovalLeftover(name)) {
+            // Killed between setting a file aside for its removal and the
+            // removal: the file is one the run was removing.
+            EXPECT_NE(killed.err.find("fault: unlink.aside "), std::string::npos) << name << " left";
+            EXPECT_TRUE(bytes == before.Of("FILES/NEWFILE.ZIP") || bytes == before.Of("IN/NEWFILE.ZIP") ||
+                        bytes.empty())
+                << name << " holds a file the run was not removing";
+        }
+    }
+}
+
+class EveryKillPoint : public ::testing::TestWithParam<Sweep> {};
+
+// The upload over an older copy killed at its Nth use of the class, for
+// N = 1, 2, ... until a run no longer meets the kill; the next run puts
+// right what each kill left.
+TEST_P(EveryKillPoint, LeavesTheUploadDoneOrNotDone) {
+    const Sweep& sweep = GetParam();
+    const char* arguments = sweep.moving ? kMoving : kFaultArguments;
+    int killPoints = 0;
+    bool swept = false;
+    for (int first = 1; !swept; first += kPointsAtOnce) {
+        ASSERT_LT(first, 1000) << "the run never got past its kills";
+        struct Point {
+            bbs::Tree tree;
+            Before before;
+            std::string faults;
+            std::future<e2e::RunResult> run;
+        };
+        std::vector<Point> points(kPointsAtOnce);
+        for (int i = 0; i < kPointsAtOnce; ++i) {
+            Point& p = points[static_cast<std::size_t>(i)];
+            WriteTree(p.tree, kOlderCopyInPlace);
+            p.before = TakeBefore(p.tree);
+            p.faults = std::string(sweep.calls) + ":" + std::to_string(first + i) + ":kill";
+        }
+        for (Point& p : points)
+            p.run = std::async(std::launch::async, [&p, arguments] {
+                return e2e::Run(p.tree.Path(), arguments, {{"TRINDLE_FAULTS", p.faults}}, e2e::Program::Probe);
+            });
+        for (int i = 0; i < kPointsAtOnce; ++i) {
+            Point& p = points[static_cast<std::size_t>(i)];
+            const e2e::RunResult r = p.run.get();
+            if (r.err.find(": kill") == std::string::npos) {
+                SCOPED_TRACE("no kill met at use " + std::to_string(first + i));
+                for (int j = i + 1; j < kPointsAtOnce; ++j) points[static_cast<std::size_t>(j)].run.wait();
+                const FaultCase whole{"Whole", "", nullptr, kSuccess, "", sweep.moving ? Moved(Whole()) : Whole()};
+                CheckEndingAndLog(whole, r.out, LogLines(p.tree));
+                CheckLeftBehind(p.tree, p.before, whole.left);
+                swept = true;
+                break;
+            }
+            SCOPED_TRACE(p.faults + ", " + r.err);
+            CheckKilledThenRecovered(p.tree, p.before, r, sweep.moving);
+            ++killPoints;
+        }
+    }
+    EXPECT_GE(killPoints, 1) << "the run met no " << sweep.calls << " kill in this build";
+    RecordProperty("killPoints", killPoints);
+    std::printf("%s: %d kill points\n", sweep.name, killPoints);
+}
+
+INSTANTIATE_TEST_SUITE_P(Upload, EveryKillPoint,
+                         ::testing::Values(Sweep{"Open", "open"}, Sweep{"Write", "write"},
+                                           Sweep{"WriteWhenMoving", "write", true}, Sweep{"Flush", "flush"},
+                                           Sweep{"Truncate", "truncate"}, Sweep{"Rename", "rename"},
+                                           Sweep{"Delete", "delete"}, Sweep{"DeleteWhenMoving", "delete", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- the seam against the system
