@@ -111,10 +111,6 @@ Left Uncounted(Left left) {
     left.counted = false;
     return left;
 }
-Left Marks(Left left, int marks) {
-    left.marks = marks;
-    return left;
-}
 Left Moved(Left left) {
     left.moved = true;
     return left;
@@ -995,8 +991,9 @@ void CheckKilledThenRecovered(const bbs::Tree& tree, const Before& before, const
         EXPECT_EQ(GetInt16(entry, 332), 0) << "the new entry is current";
         EXPECT_EQ(GetInt32(entry, 478), before.textOffset);
     }
-    EXPECT_EQ(QueuedNames(after["DATA/SPOOL.NET"]),
-              with ? std::vector<std::string>{kName, "OTHER.ZIP"} : std::vector<std::string>{"OTHER.ZIP"});
+    const std::vector<std::string> queued =
+        with ? std::vector<std::string>{kName, "OTHER.ZIP"} : std::vector<std::string>{"OTHER.ZIP"};
+    EXPECT_EQ(QueuedNames(after["DATA/SPOOL.NET"]), queued);
     EXPECT_EQ(after["FILES/NEWFILE.ZIP"], with ? before.Of("IN/NEWFILE.ZIP") : before.Of("FILES/NEWFILE.ZIP"))
         << (with ? "an entry without its file" : "the older file lost");
     if (!with || !moving) {
