@@ -185,6 +185,7 @@ void RemoveSetAside(const std::string& setAside) {
 }
 
 void RemoveLeftovers(const std::string& directory) {
+    plat::RemoveUnnamedLeftovers(directory);
     std::vector<std::string> names;
     if (!plat::ListMatchingNames(directory + "\\~*", names)) return;
     for (const std::string& name : names) {

@@ -182,6 +182,11 @@ bool FlushFile(Handle h);
 Handle CreateUnnamedIn(const std::string& directory);
 // The mark of the temporary names CreateUnnamedIn gives on Windows.
 inline constexpr const char* kUnnamedMark = ".~trindle-unnamed-";
+// Removes what CreateUnnamedIn left in `directory` when its run was killed
+// in the instant between creating its file and marking it for deletion:
+// an empty file of exactly its temporary name that no process holds open.
+// Nothing is ever waited for; nothing to do where files are truly unnamed.
+void RemoveUnnamedLeftovers(const std::string& directory);
 // Gives the file of CreateUnnamedIn the name `targetPath`, in the same
 // directory, keeping it once its handle closes. Fails, changing nothing,
 // when the name exists (in any letter case, as a link too).

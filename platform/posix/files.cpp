@@ -359,6 +359,9 @@ Handle CreateUnnamedIn(const std::string& directory) {
     return fd < 0 ? kInvalidHandle : fd;
 }
 
+// O_TMPFILE files have no name to leave.
+void RemoveUnnamedLeftovers(const std::string&) {}
+
 bool PlaceUnnamed(Handle h, const std::string& targetPath) {
     std::string native;
     if (!ToNativePath(targetPath, native)) return false;

@@ -512,6 +512,49 @@ Handle CreateUnnamedIn(const std::string& directory) {
     return FromHandle(h);
 }
 
+namespace {
+
+// kUnnamedMark, the process, "-", the count, ".tmp": the name
+// CreateUnnamedIn gives, and nothing else.
+bool IsUnnamedName(const std::string& name) {
+    const std::string mark = kUnnamedMark;
+    if (name.size() <= mark.size() + 4 || name.compare(0, mark.size(), mark) != 0 ||
+        name.compare(name.size() - 4, 4, ".tmp") != 0)
+        return false;
+    const std::string middle = name.substr(mark.size(), name.size() - mark.size() - 4);
+    const std::size_t dash = middle.find('-');
+    if (dash == 0 || dash == std::string::npos || dash + 1 == middle.size()) return false;
+    for (std::size_t i = 0; i < middle.size(); ++i)
+        if (i != dash && (middle[i] < '0' || middle[i] > '9')) return false;
+    return true;
+}
+
+}  // namespace
+
+void RemoveUnnamedLeftovers(const std::string& directory) {
+    std::string prefix = directory;
+    if (!prefix.empty() && prefix.back() != '\\' && prefix.back() != '/' && prefix.back() != ':') prefix += '\\';
+    std::vector<std::string> names;
+    if (!ListMatchingNames(prefix + kUnnamedMark + "*", names)) return;
+    for (const std::string& name : names) {
+        if (!IsUnnamedName(name)) continue;
+        const std::string path = prefix + name;
+        // Not waited for: the file of a live run is open with share mode 0,
+        // and that run is not to be waited out.
+        HANDLE h = sys::CreateFileAForDelete(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (h == INVALID_HANDLE_VALUE) continue;
+        BY_HANDLE_FILE_INFORMATION about{};
+        const bool leftover = sys::GetFileInformationByHandle(h, &about) &&
+                              !(about.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
+                              about.nFileSizeHigh == 0 && about.nFileSizeLow == 0 &&
+                              HowReached(h, path) == Reached::Itself;
+        if (leftover) sys::SetDeleteDisposition(h, TRUE);
+        sys::CloseHandle(h);
+    }
+}
+
 bool PlaceUnnamed(Handle h, const std::string& targetPath) {
     if (!NamesAFile(targetPath)) return false;
     if (!WhileBusy([&] { return sys::RenameThroughHandle(ToHandle(h), targetPath.c_str()) != 0; }, IsBusy))

@@ -958,16 +958,16 @@ bool IsRemovalLeftover(const std::string& path) {
     return fs::path(path).filename().string().rfind("~trindle-rm-", 0) == 0;
 }
 
-// After a run killed anywhere and the next run (another upload, which
-// recovers first), the database is exactly as without the killed upload or
+// After a run killed anywhere and the next run (another upload, of a name
+// with no entry yet, which recovers first), the database is exactly as without the killed upload or
 // exactly as with it: the older file whole at its name or the new one in
 // place, every entry, text and queue entry of the upload there or none,
 // and nothing of Trindle's own left behind.
 void CheckKilledThenRecovered(const bbs::Tree& tree, const Before& before, const e2e::RunResult& killed,
                               bool moving) {
     EXPECT_FALSE(e2e::EndedByItself(killed.out)) << killed.out;
-    testfiles::WriteFile(tree.Path("IN\\OTHER.ZIP"), std::string("another upload"));
-    const e2e::RunResult next = e2e::Run(tree.Path(), "/FILE=IN\\OTHER.ZIP /DB=UPLOADS");
+    testfiles::WriteFile(tree.Path("IN\\NEXT.ZIP"), std::string("another upload"));
+    const e2e::RunResult next = e2e::Run(tree.Path(), "/FILE=IN\\NEXT.ZIP /DB=UPLOADS");
     ASSERT_EQ(next.out, e2e::BannerText() + kSuccess + "\r\n") << next.err;
     for (const std::string& line : LogLines(tree))
         EXPECT_NE(line.find("modStartup RecoverJournal"), std::string::npos) << "only the recovery is logged: " << line;
@@ -979,7 +979,7 @@ void CheckKilledThenRecovered(const bbs::Tree& tree, const Before& before, const
     EXPECT_EQ(testfiles::Slice(records, 0, oldRecords.size()), with ? WithMarks(oldRecords, 1000) : oldRecords)
         << "older entries marked without the new one, or left unmarked with it";
     const Bytes other = testfiles::Slice(records, records.size() - kEntrySize, kEntrySize);
-    EXPECT_EQ(TrimSpaces(testfiles::GetText(other, 382, 12)), "OTHER.ZIP");
+    EXPECT_EQ(TrimSpaces(testfiles::GetText(other, 382, 12)), "NEXT.ZIP");
     const Bytes oldTexts = before.Of("FDB/UPLOADS.BIN"), texts = after["FDB/UPLOADS.BIN"];
     const Bytes textsBefore = with ? bbs::Join({oldTexts, Bytes(kText.begin(), kText.end())}) : oldTexts;
     EXPECT_EQ(testfiles::Slice(texts, 0, textsBefore.size()), textsBefore) << "a text without its entry";
@@ -992,7 +992,7 @@ void CheckKilledThenRecovered(const bbs::Tree& tree, const Before& before, const
         EXPECT_EQ(GetInt32(entry, 478), before.textOffset);
     }
     const std::vector<std::string> queued =
-        with ? std::vector<std::string>{kName, "OTHER.ZIP"} : std::vector<std::string>{"OTHER.ZIP"};
+        with ? std::vector<std::string>{kName, "NEXT.ZIP"} : std::vector<std::string>{"NEXT.ZIP"};
     EXPECT_EQ(QueuedNames(after["DATA/SPOOL.NET"]), queued);
     EXPECT_EQ(after["FILES/NEWFILE.ZIP"], with ? before.Of("IN/NEWFILE.ZIP") : before.Of("FILES/NEWFILE.ZIP"))
         << (with ? "an entry without its file" : "the older file lost");
