@@ -360,6 +360,35 @@ const Hazard kHazards[] = {
          Uploaded(s, o, "NEWFILE.ZIP", kUpload);
          EXPECT_EQ(e2e::Differences(e2e::Snapshot(s.elsewhere.path()), elsewhere), "") << "written through the link";
      }},
+    // Under Wine a Unix symlink is reached only through: trindle.exe removes
+    // or replaces none, and the file behind it is never touched.
+    {"MoveOfASymlinkUnderEitherBuildKeepsTheFileBehindIt", false, SourceLinkedTo(true), kMove,
+     [](const Scene& s, const Files& tree, const Files& elsewhere, const Outcome& o) {
+         if (!e2e::UnderWine()) return OnlyTheNameWasRemoved(s, tree, elsewhere, o);
+         Uploaded(s, o, "NEWFILE.ZIP", "kept bytes");
+         EXPECT_TRUE(fs::is_symlink(fs::symlink_status(s.tree.Path("IN\\NEWFILE.ZIP")))) << "the link went";
+         EXPECT_EQ(e2e::Differences(e2e::Snapshot(s.elsewhere.path()), elsewhere), "") << "removed through the link";
+         const std::vector<std::string> log = Log(s);
+         ASSERT_EQ(log.size(), 1u);
+         EXPECT_NE(log[0].find("its source could not be removed"), std::string::npos) << log[0];
+     }},
+    {"SymlinkAtTheTargetUnderEitherBuildIsNeverFollowed", false,
+     AtTheTarget([](const Scene& s, const fs::path& target) {
+         WriteAt(s.elsewhere.path() / "VICTIM.DAT", "the victim");
+         fs::create_symlink(s.elsewhere.path() / "VICTIM.DAT", target);
+     }),
+     {"/FILE=IN\\NEWFILE.ZIP", "/DB=UPLOADS"},
+     [](const Scene& s, const Files& tree, const Files& elsewhere, const Outcome& o) {
+         if (e2e::UnderWine()) return RefusedAndUnchanged(s, tree, elsewhere, o, true);
+         Uploaded(s, o, "NEWFILE.ZIP", kUpload);
+         EXPECT_EQ(e2e::Differences(e2e::Snapshot(s.elsewhere.path()), elsewhere), "") << "written through the link";
+     }},
+    {"SymlinkAtTheTargetToAnotherDatabasesRecordFileIsRefused", false,
+     AtTheTarget([](const Scene& s, const fs::path& target) {
+         WriteAt(s.tree.Path("FDB\\NEWFILES.DAT"), std::string(582, 'n'));
+         fs::create_symlink(s.tree.Path("FDB\\NEWFILES.DAT"), target);
+     }),
+     {"/FILE=IN\\NEWFILE.ZIP", "/DB=UPLOADS"}, Refused()},
     {"DanglingSymlinkAtTheTargetIsReplaced", true,
      AtTheTarget([](const Scene& s, const fs::path& target) {
          fs::create_symlink(s.elsewhere.path() / "NOT-YET.DAT", target);
