@@ -1091,13 +1091,14 @@ std::string Quote(const std::string& word) {
     return quoted + "'";
 }
 
-// The native program under a file-size limit, with SIGXFSZ ignored so that
-// a write past the limit fails with EFBIG as on a full disk.
+// The native program under a file-size limit, started with SIGXFSZ at its
+// default (which kills): the program ignores it itself, so that a write
+// past the limit fails with EFBIG as on a full disk.
 std::string RunWithSizeLimit(const fs::path& cwd, std::uint32_t blocks) {
     testfiles::TempDir io;
     const std::string out = (io.path() / "out").string();
     std::string command = "cd " + Quote(cwd.string()) + " && ulimit -f " + std::to_string(blocks) +
-                          " && trap '' XFSZ && " + Quote(std::getenv("TRINDLE_PROGRAM"));
+                          " && trap - XFSZ && " + Quote(std::getenv("TRINDLE_PROGRAM"));
     for (const char* word : {"/FILE=IN\\NEWFILE.ZIP", "/DB=UPLOADS", "/DESC=Fault", "test"})
         command += " " + Quote(word);
     std::system(("sh -c " + Quote(command + " > " + Quote(out) + " 2>&1 < /dev/null")).c_str());
