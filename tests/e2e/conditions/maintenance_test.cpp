@@ -61,9 +61,12 @@ struct NativeRunLock {
 };
 
 enum class Outcome {
-    Uploaded,     // the upload is stored into the files as the maintenance left them
-    SourceKept,   // /MOVE: stored as copied; the newer file at the source's name stays, one log line says so
-    Refused,      // the name the run uploads became another file's short name meanwhile
+    Uploaded,  // the upload is stored into the files as the maintenance left them
+    // /MOVE: stored as copied; the newer file at the source's name stays,
+    // one log line says so (under Wine the newer file cannot take the name
+    // while the run holds the source: see the test)
+    SourceKept,
+    Refused,   // the name the run uploads became another file's short name meanwhile
 };
 
 struct MaintenanceCase {
@@ -89,6 +92,7 @@ const MaintenanceCase kMaintenanceCases[] = {
      {{"FDB\\UPLOADS.DNW", "FDB\\UPLOADS.DAT"}, {"FDB\\UPLOADS.BNW", "FDB\\UPLOADS.BIN"}}},
     {"ValidatorTakesTheQueue", "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /DESC=Maintained", {},
      {{"DATA\\SPOOL.NET", "DATA\\SPOOL.TKN"}}},
+    // 77 where the run saw 41: the entry takes 78, and DBSEQ.DAT says so.
     {"SequenceFileRewritten", "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /DESC=Maintained",
      {{"DATA\\DBSEQ.NEW", std::string("\x4d\0\0\0", 4)}}, {{"DATA\\DBSEQ.NEW", "DATA\\DBSEQ.DAT"}}},
     {"RecordFileRenamedAwayAndBack", "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /DESC=Maintained", {},
