@@ -151,6 +151,34 @@ Hold::~Hold() {
     if (pid >= 0) ReleaseHold(*this);
 }
 
+bool BbsMaintKnown() { return !EnvOrEmpty("TRINDLE_BBSMAINT").empty(); }
+
+std::string MaintenanceRename(const fs::path& from, const fs::path& to) {
+    testfiles::TempDir io;
+    // To a file, not a pipe: Wine hands a pipe's output over late.
+    const pid_t pid = StartProgram({Wine().wine, WindowsPath(EnvOrEmpty("TRINDLE_BBSMAINT")), "rename",
+                                    WindowsPath(from), WindowsPath(to)},
+                                   WineEnvironment(""), io.path() / "out", io.path() / "err");
+    if (pid < 0) return "bbsmaint could not be started\n";
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return "bbsmaint was lost\n";
+    const std::string said = testfiles::ReadText(io.path() / "out");
+    return said.empty() ? "bbsmaint said nothing (status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
+                              "): " + testfiles::ReadText(io.path() / "err")
+                        : said;
+}
+
+std::string WineShortName(const std::string& longName) {
+    testfiles::TempDir dir;
+    fs::create_directory(dir.path() / "one");
+    testfiles::WriteFile(dir.path() / "one" / longName, std::string("x"));
+    const pid_t pid = StartProgram({Wine().wine, WindowsPath(EnvOrEmpty("TRINDLE_SHORTNAME"))}, WineEnvironment(""),
+                                   dir.path() / "short.txt", "/dev/null", dir.path() / "one");
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return "";
+    return testfiles::ReadText(dir.path() / "short.txt");
+}
+
 OpenWatch::~OpenWatch() {
     if (fd >= 0) close(fd);
 }

@@ -1,6 +1,8 @@
 // The other programs of a live BBS, as the end-to-end tests under Wine play
 // them: a Windows program that holds a file for a while (a virus scanner, a
-// backup, another node; tests/tools/holdfile.cpp), and a second Wine prefix,
+// backup, another node; tests/tools/holdfile.cpp), one that renames a file
+// over another as the BBS's maintenance does (tests/tools/bbsmaint.cpp),
+// and a second Wine prefix,
 // whose own wineserver is the model of a second machine on the BBS's share.
 #pragma once
 
@@ -57,6 +59,20 @@ Hold StartHold(const std::filesystem::path& file, int milliseconds, HoldKind kin
 bool EndHold(Hold& hold);
 // Tells holdfile to let go now, and ends it as EndHold does.
 bool ReleaseHold(Hold& hold);
+
+// False when the test run was not told where bbsmaint.exe is
+// (TRINDLE_BBSMAINT), as in the native build's run.
+bool BbsMaintKnown();
+
+// Renames `from` over `to` (paths of this system) by bbsmaint under Wine,
+// as a Windows program of the BBS does, and returns what it said: "ok\n",
+// or "failed: error N\n" with the system's error number.
+std::string MaintenanceRename(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// The 8.3 short name Wine gives a file named `longName`
+// (tests/tools/shortname.cpp, TRINDLE_SHORTNAME); empty when it cannot be
+// had.
+std::string WineShortName(const std::string& longName);
 
 // The opens of some files by any process (trindle.exe under Wine, whose
 // wineserver opens the file for it, or a native run), counted from the

@@ -303,6 +303,8 @@ void CheckLeftBehind(const bbs::Tree& tree, const Before& before, const Left& le
         EXPECT_EQ(own[0].substr(own[0].size() - 4), left.leftover) << own[0];
         if (std::string(left.leftover) == ".OLD") {
             EXPECT_EQ(after[own[0]], before.Of("FILES/NEWFILE.ZIP")) << "the older copy set aside, whole";
+        } else {
+            EXPECT_EQ(after[own[0]].size(), 0u) << "a copy's bytes left behind";
         }
     }
     for (const std::string& name : own) after.erase(name);
@@ -631,6 +633,14 @@ const BusyCase kBusyCases[] = {
     {{"MarkLockedThroughout", "write@FDB\\UPLOADS.DAT:2+:lock-violation", nullptr, kFailure, "modStartup Main",
       NothingButTheNumber()},
      true},
+    // A program holding the finished named copy (a virus scanner), so that
+    // it can be neither renamed nor removed: the copy is renamed alone
+    // first, so the target keeps the older file throughout; its bytes go,
+    // and the empty name is left for the next run's sweep.
+    {{"CopyHeldThroughout",
+      "open.unnamed:1+:io-error;rename@.TMP:1+:sharing-violation;delete@.TMP:1+:sharing-violation", kOlderCopyInPlace,
+      kFailure, "modStartup Main", WithLeftover(NothingButTheLock(), ".TMP")},
+     true},
     // Not read as a user of zeros: the entry would credit a blank name.
     {{"UserFileHeldThroughout", "open@DATA\\USERFILE.DAT:1+:sharing-violation", nullptr, kFailure,
       "modStartup Main", Untouched()},
@@ -650,6 +660,10 @@ TEST_P(BusyFiles, AreWaitedOut) {
         const std::string file = Uppercased(std::string(c.run.faults).substr(std::string(c.run.faults).find('@') + 1));
         const std::string held = file.substr(0, file.find(':'));
         EXPECT_NE(Uppercased(ran.log[0]).find(held), std::string::npos) << ran.log[0];
+        // A held copy is named as itself, not as the target it was for.
+        if (held == ".TMP") {
+            EXPECT_EQ(Uppercased(ran.log[0]).find("FILES\\NEWFILE.ZIP"), std::string::npos) << ran.log[0];
+        }
     } else {
         EXPECT_LT(ran.seconds, 9.5) << "a short hold is waited for only as long as it lasts";
     }
