@@ -55,7 +55,8 @@ HostFile OpenHostFile(const std::string& path, plat::OpenMode mode) {
     // A missing file reads as one without records. Anything that is there
     // but cannot be opened (a directory, no access) is a failure.
     std::uint32_t attributes = 0;
-    if (mode == plat::OpenMode::Read && !plat::PathAttributes(path, attributes))
+    const bool reading = mode == plat::OpenMode::Read || mode == plat::OpenMode::ReadAllowingRename;
+    if (reading && !plat::PathAttributes(path, attributes))
         return HostFile(plat::kInvalidHandle, path);
     throw failure;
 }

@@ -64,6 +64,12 @@ enum class Fault : std::uint8_t {
     // with status 9), as a power cut or a task manager ends a run. What it
     // made so far stays as it was, for the next run to find.
     Kill,
+    // No failure: the use waits, before the call, until the file named by
+    // TRINDLE_PAUSE (a path of this system) exists, and then the call is
+    // made. When it starts waiting it creates that name with ".paused"
+    // added, so that a test knows the run is there and can play another
+    // program at that moment. Waits two minutes at most.
+    Pause,
 };
 
 struct FaultSpec {
@@ -113,7 +119,7 @@ std::uint32_t ErrorCodeOf(Fault fault);
 //   calls[@path text]:N[+]:fault
 // with calls separated by ",", "+" after N for sticky, and the fault one of
 // disk-full, access-denied, sharing-violation, lock-violation, io-error,
-// short-write, kill. Example: "write@FDB\UPLOADS.BIN:2:disk-full;lock:1+:io-error";
+// short-write, kill, pause. Example: "write@FDB\UPLOADS.BIN:2:disk-full;lock:1+:io-error";
 // "rename:3:kill" ends the process at the third rename.
 // False, with the reason, when the text is not of that form or names an
 // unknown call.

@@ -82,6 +82,11 @@ std::uint32_t WriteHandle(Handle h, const std::string& bytes);
 
 enum class OpenMode {
     Read,       // read only; fails when the file is missing
+    // Read only; fails when the file is missing; other programs may rename,
+    // replace or delete the file meanwhile (Windows: delete sharing), and
+    // the handle goes on reading the file it opened: an upload's source,
+    // which an FTP server may store anew while it is copied.
+    ReadAllowingRename,
     Write,      // write only; created when missing, never truncated
     ReadWrite,  // read and write; created when missing, never truncated
     Truncate,   // write only; created when missing, cut to length 0

@@ -144,6 +144,15 @@ void RefuseWhatLiesAtTheNames(const UploadRequest& request, const std::string& d
     modZolt::RefuseBbsFiles(request.SysPaths, request.SourceFile, directory, request.StoredName);
 }
 
+// The upload's source, open for reading. Other programs may rename or
+// replace it meanwhile (an FTP server storing the name anew): the handle
+// goes on reading the file it opened.
+HostFile OpenSource(const UploadRequest& request) {
+    HostFile source = modZolt::OpenHostFile(request.SourceFile, plat::OpenMode::ReadAllowingRename);
+    if (!source.isOpen()) throw FileError("File not found (" + request.SourceFile + ")");
+    return source;
+}
+
 // A sequence number at its limit is one more reason to go on with 0.
 std::int32_t TakeSequenceNumber(const std::optional<CommitFile>& sequence) {
     if (!sequence) return 0;
@@ -223,10 +232,7 @@ Ending Upload(const UploadRequest& request) {
 
     // --- prepare
     RefuseWhatLiesAtTheNames(request, directory);
-    HostFile source = modZolt::OpenHostFile(request.SourceFile, plat::OpenMode::Read);
-    if (!source.isOpen()) throw FileError("File not found (" + request.SourceFile + ")");
-    plat::FileId copied;  // what /MOVE removes, and nothing else
-    if (!plat::IdentifyHandle(source.handle(), copied)) throw SystemFileError(request.SourceFile);
+    OpenSource(request).Close();  // there and readable, before anything else is done
     const std::string entryText = UploadText::EntryText(request.Description);
     ZoltTypes::FileEntry entry = NewEntry(request, entryText);
     const CommitPlan plan = CheckCommitFiles(request);
@@ -235,15 +241,19 @@ Ending Upload(const UploadRequest& request) {
     // there is nothing to copy, and a move would delete the only copy.
     const bool inPlace = plat::IsSameFile(request.SourceFile, target);
     modZolt::TempCopy copy;
-    if (inPlace) {
-        copy.bytes = modZolt::FileLength(source);
-    } else {
-        {
-            const modZolt::RunTurn turn(modZolt::RunLockPath(paths));
-            copy = modZolt::CreateCopyIn(directory);
-        }
-        modZolt::CopyInto(source, copy);  // outside the turn: a large file takes its time
+    if (!inPlace) {
+        const modZolt::RunTurn turn(modZolt::RunLockPath(paths));
+        copy = modZolt::CreateCopyIn(directory);
     }
+    // Opened again only now, after the turn's wait: what lies at the name
+    // then is what is uploaded, and the source is held for the copy alone.
+    HostFile source = OpenSource(request);
+    plat::FileId copied;  // what /MOVE removes, and nothing else
+    if (!plat::IdentifyHandle(source.handle(), copied)) throw SystemFileError(request.SourceFile);
+    if (inPlace)
+        copy.bytes = modZolt::FileLength(source);
+    else
+        modZolt::CopyInto(source, copy);  // outside the turn: a large file takes its time
     source.Close();
     ZoltTypes::SetFileSize(entry, Capped(copy.bytes));
 

@@ -31,7 +31,8 @@ bool StatPath(const std::string& path, struct stat& st) {
 
 int OpenFlags(OpenMode mode) {
     switch (mode) {
-        case OpenMode::Read: return O_RDONLY;
+        case OpenMode::Read:
+        case OpenMode::ReadAllowingRename: return O_RDONLY;
         case OpenMode::Write: return O_WRONLY | O_CREAT;
         case OpenMode::ReadWrite: return O_RDWR | O_CREAT;
         case OpenMode::Truncate: return O_WRONLY | O_CREAT | O_TRUNC;

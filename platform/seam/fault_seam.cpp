@@ -2,11 +2,15 @@
 // faults with their counts, the path behind each open handle, and the text
 // form of TRINDLE_FAULTS.
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/seam/hooks.h"
@@ -43,9 +47,10 @@ State& TheState() {
 const char* const kOpNames[] = {"open",  "read",  "write", "size",    "truncate", "stat",  "list", "copy", "delete",
                                 "rename", "chdir", "lock",  "close",   "console",  "clock", "zone", "resolve", "flush"};
 const char* const kFaultNames[] = {"disk-full",      "access-denied", "sharing-violation",
-                                   "lock-violation", "io-error",      "short-write",      "kill"};
+                                   "lock-violation", "io-error",      "short-write",      "kill",
+                                   "pause"};
 static_assert(std::size(kOpNames) == static_cast<std::size_t>(Op::Flush) + 1, "a name for every class");
-static_assert(std::size(kFaultNames) == static_cast<std::size_t>(Fault::Kill) + 1, "a name for every fault");
+static_assert(std::size(kFaultNames) == static_cast<std::size_t>(Fault::Pause) + 1, "a name for every fault");
 
 // Paths are compared as Windows compares names: "\" and "/" alike, ASCII
 // letters in either case.
@@ -77,7 +82,7 @@ std::optional<Fault> DecideLocked(State& state, std::size_t row, std::string_vie
     std::string a, b;  // normalised lazily: most uses meet no filter
     bool normalised = false;
     std::optional<Fault> fired;
-    bool kill = false;
+    bool kill = false, pause = false;
     for (Installed& fault : state.faults) {
         if (row >= fault.rows.size() || !fault.rows[row]) continue;
         if (!fault.filter.empty()) {
@@ -95,6 +100,9 @@ std::optional<Fault> DecideLocked(State& state, std::size_t row, std::string_vie
         if (fails && fault.wanted.fault == Fault::Kill) {
             ++fault.hits;
             kill = true;
+        } else if (fails && fault.wanted.fault == Fault::Pause) {
+            ++fault.hits;
+            pause = true;
         } else if (fails && !fired && !diskIsFull) {
             ++fault.hits;
             fired = fault.wanted.fault;
@@ -102,6 +110,9 @@ std::optional<Fault> DecideLocked(State& state, std::size_t row, std::string_vie
     }
     if (diskIsFull) fired = Fault::DiskFull;
     if (kill) fired = Fault::Kill;
+    // A pause is no failure: it is reported, and waited out by the caller
+    // once the state is let go.
+    if (pause && !fired) fired = Fault::Pause;
     if (fired && state.report) {
         std::string line = std::string("fault: ") + Rows()[row].name;
         if (!path.empty()) line += " " + std::string(path);
@@ -110,6 +121,23 @@ std::optional<Fault> DecideLocked(State& state, std::size_t row, std::string_vie
     }
     if (kill) engine::KillProcess();
     return fired;
+}
+
+// The pause of Fault::Pause: says it is there, and waits for the go.
+std::optional<Fault> WaitedIfPaused(std::optional<Fault> fired) {
+    if (fired != Fault::Pause) return fired;
+    const char* resume = std::getenv("TRINDLE_PAUSE");
+    if (resume == nullptr || *resume == '\0') return std::nullopt;
+    if (std::FILE* here = std::fopen((std::string(resume) + ".paused").c_str(), "w")) std::fclose(here);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < until) {
+        if (std::FILE* go = std::fopen(resume, "r")) {
+            std::fclose(go);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
 }
 
 bool ParseOne(const std::string& text, FaultSpec& wanted, std::string& error) {
@@ -272,20 +300,28 @@ ZoneSource Zone() { return g_zone; }
 namespace engine {
 
 std::optional<Fault> Decide(std::size_t row, std::string_view path, std::string_view otherPath) {
-    State& state = TheState();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    if (state.faults.empty()) return std::nullopt;
-    return DecideLocked(state, row, path, otherPath, false);
+    std::optional<Fault> fired;
+    {
+        State& state = TheState();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        if (state.faults.empty()) return std::nullopt;
+        fired = DecideLocked(state, row, path, otherPath, false);
+    }
+    return WaitedIfPaused(fired);
 }
 
 std::optional<Fault> DecideOnHandle(std::size_t row, Key handle) {
-    State& state = TheState();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    const bool diskIsFull = Rows()[row].op == Op::Write && state.diskFull.erase(handle) > 0;
-    if (state.faults.empty() && !diskIsFull) return std::nullopt;
-    const auto known = state.paths.find(handle);
-    return DecideLocked(state, row, known == state.paths.end() ? std::string_view() : known->second, {},
-                        diskIsFull);
+    std::optional<Fault> fired;
+    {
+        State& state = TheState();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        const bool diskIsFull = Rows()[row].op == Op::Write && state.diskFull.erase(handle) > 0;
+        if (state.faults.empty() && !diskIsFull) return std::nullopt;
+        const auto known = state.paths.find(handle);
+        fired = DecideLocked(state, row, known == state.paths.end() ? std::string_view() : known->second, {},
+                             diskIsFull);
+    }
+    return WaitedIfPaused(fired);
 }
 
 void RememberHandle(Key handle, std::string_view path) {

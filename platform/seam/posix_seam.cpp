@@ -55,7 +55,8 @@ std::uint32_t ErrorCodeOf(Fault fault) {
         case Fault::SharingViolation: return EBUSY;
         case Fault::LockViolation: return EAGAIN;
         case Fault::IoError:
-        case Fault::Kill: return EIO;
+        case Fault::Kill:
+        case Fault::Pause: return EIO;
     }
     return EIO;
 }

@@ -50,7 +50,8 @@ std::uint32_t ErrorCodeOf(Fault fault) {
         case Fault::SharingViolation: return ERROR_SHARING_VIOLATION;
         case Fault::LockViolation: return ERROR_LOCK_VIOLATION;
         case Fault::IoError:
-        case Fault::Kill: return ERROR_IO_DEVICE;
+        case Fault::Kill:
+        case Fault::Pause: return ERROR_IO_DEVICE;
     }
     return ERROR_IO_DEVICE;
 }

@@ -243,7 +243,8 @@ bool IsDiskFile(HANDLE h) {
 
 DWORD AccessOf(OpenMode mode) {
     switch (mode) {
-        case OpenMode::Read: return GENERIC_READ;
+        case OpenMode::Read:
+        case OpenMode::ReadAllowingRename: return GENERIC_READ;
         case OpenMode::Write:
         case OpenMode::Truncate: return GENERIC_WRITE;
         case OpenMode::ReadWrite:
@@ -253,11 +254,12 @@ DWORD AccessOf(OpenMode mode) {
     return GENERIC_READ | GENERIC_WRITE;
 }
 
-HANDLE OpenShared(const std::string& path, DWORD access, DWORD disposition, DWORD flags) {
+HANDLE OpenShared(const std::string& path, DWORD access, DWORD disposition, DWORD flags,
+                  DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE) {
     HANDLE h = INVALID_HANDLE_VALUE;
     WhileBusy(
         [&] {
-            h = sys::CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition, flags,
+            h = sys::CreateFileA(path.c_str(), access, share, nullptr, disposition, flags,
                                  nullptr);
             return h != INVALID_HANDLE_VALUE;
         },
@@ -307,12 +309,14 @@ Handle OpenFile(const std::string& path, OpenMode mode) {
     const DWORD access = AccessOf(mode);
     // Not CREATE_ALWAYS for Truncate: that refuses an existing hidden or
     // system file.
-    const DWORD disposition = mode == OpenMode::Read        ? OPEN_EXISTING
-                              : mode == OpenMode::CreateNew ? CREATE_NEW
-                                                            : OPEN_ALWAYS;
+    const DWORD disposition = mode == OpenMode::Read || mode == OpenMode::ReadAllowingRename ? OPEN_EXISTING
+                              : mode == OpenMode::CreateNew                                ? CREATE_NEW
+                                                                                           : OPEN_ALWAYS;
+    const DWORD share = mode == OpenMode::ReadAllowingRename ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
+                                                             : FILE_SHARE_READ | FILE_SHARE_WRITE;
     if (!NamesAFile(path) || ((access & GENERIC_WRITE) && IsReadOnlyFile(path))) return kInvalidHandle;
     HANDLE h = mode == OpenMode::ReadWriteNoLink ? OpenWithoutLinks(path)
-                                                 : OpenShared(path, access, disposition, FILE_ATTRIBUTE_NORMAL);
+                                                 : OpenShared(path, access, disposition, FILE_ATTRIBUTE_NORMAL, share);
     if (h == INVALID_HANDLE_VALUE) return kInvalidHandle;
     if (!IsDiskFile(h)) {
         CloseQuietly(h);
