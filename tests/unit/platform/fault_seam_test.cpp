@@ -453,6 +453,8 @@ INSTANTIATE_TEST_SUITE_P(
                   FaultOf({"write"}, 0, Fault::ShortWrite)}},
         TextCase{"KillAtTheThirdRenameOfAFile", "rename@FILES\\NEWFILE.ZIP:3:kill;flush:1+:kill", true,
                  {FaultOf({"rename"}, 3, Fault::Kill, "FILES\\NEWFILE.ZIP"), FaultOf({"flush"}, 1, Fault::Kill, "", true)}},
+        TextCase{"PauseAtTheSecondTurn", "lock@TRINDLE.LCK:2:pause", true,
+                 {FaultOf({"lock"}, 2, Fault::Pause, "TRINDLE.LCK")}},
         TextCase{"KillIsNoClass", "kill:1:io-error", false, {}},
         TextCase{"Empty", "", true, {}},
         TextCase{"UnknownCall", "writ:1:io-error", false, {}},
