@@ -200,9 +200,10 @@ TEST_P(DizUploads, EntryAndDescriptionFile) {
 
 INSTANTIATE_TEST_SUITE_P(Diz, DizUploads, ::testing::ValuesIn(kDizCases), tablecases::ByName{});
 
-// Without "/DIZ" the upload opens its source once, to copy it; with it,
-// once more before. The second opening of the source fails here (fault
-// seam), so a run that reads the archive cannot pass unseen.
+// Without "/DIZ" the upload opens its source twice, to check it and to
+// copy it; with it, once more in between. The third opening of the source
+// fails here (fault seam), so a run that reads the archive cannot pass
+// unseen.
 struct OpenCountCase {
     const char* name;
     const char* options;
@@ -225,7 +226,7 @@ TEST_P(DizSourceOpenings, OnlyWithTheSwitch) {
     testfiles::WriteFile(tree.Path("IN\\ZIP-DEFLATED.ZIP"), Fixture("zip-deflated.zip")());
     const e2e::RunResult r =
         e2e::Run(tree.Path(), std::string("/FILE=IN\\ZIP-DEFLATED.ZIP /DB=UPLOADS ") + c.options,
-                 {{"TRINDLE_FAULTS", "open@IN\\ZIP-DEFLATED.ZIP:2:io-error"}}, e2e::Program::Probe);
+                 {{"TRINDLE_FAULTS", "open@IN\\ZIP-DEFLATED.ZIP:3:io-error"}}, e2e::Program::Probe);
     EXPECT_EQ(r.out, BannerText() + c.out);
 }
 
