@@ -41,8 +41,10 @@ struct DizResult {
 };
 
 // The FILE_ID.DIZ in the root of the archive at `path` (a path text as
-// everywhere else). The name is matched without regard to case; a
-// FILE_ID.DIZ in a subdirectory does not count. Archive formats known: ZIP.
+// everywhere else). The name is matched without regard to case, after any
+// leading "./" and "/" (the root, as archivers extract it); the exact
+// upper-case name wins over another case; a FILE_ID.DIZ in a subdirectory
+// does not count. Archive formats known: ZIP.
 DizResult ReadDiz(const std::string& path);
 
 struct DizText {
@@ -52,11 +54,13 @@ struct DizText {
     std::string firstLine;
 };
 
-// Description text of DIZ bytes. The bytes stay as stored (code page
-// bytes, 0x80 and up, are characters); lines may end CR, LF or CR LF and
-// end CR LF afterwards; trailing spaces go from each line; leading and
+// Description text of DIZ bytes. The text ends at the first Ctrl-Z (0x1A,
+// the DOS end of file). The bytes stay as stored (code page bytes, 0x80
+// and up, are characters); lines may end CR, LF, CR LF or CR CR LF and end
+// CR LF afterwards; trailing spaces go from each line; leading and
 // trailing empty lines go; every other control byte except TAB (0x00-0x1F,
 // 0x7F) goes, so that a DIZ can neither forge lines nor drive a terminal.
+// Bytes that hold nothing but blanks and TABs are no description.
 // Nothing is replaced in the text ("$date" stays "$date").
 DizText DizDescription(std::string_view bytes);
 

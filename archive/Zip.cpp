@@ -7,8 +7,11 @@
 // (65,577 bytes), a window of the central directory (64 KiB plus one
 // entry), and the member (128 KiB compressed, 64 KiB inflated). What the
 // reader does not take, it ignores as if there were no FILE_ID.DIZ:
-// encrypted members, ZIP64, spanned archives, methods other than stored and
-// deflate, a bad CRC. What contradicts itself is damaged.
+// encrypted members, archives too large for 32-bit offsets, spanned
+// archives, methods other than stored and deflate, a bad CRC. ZIP64 extra
+// fields are read wherever a header asks for them, since writers use them
+// for small members too (one read from a pipe). What contradicts itself
+// is damaged.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -26,6 +29,7 @@ constexpr std::uint32_t kEndSignature = 0x06054b50;         // "PK\5\6"
 constexpr std::uint32_t kDirectorySignature = 0x02014b50;   // "PK\1\2"
 constexpr std::uint32_t kLocalSignature = 0x04034b50;       // "PK\3\4"
 constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;  // "PK\6\7"
+constexpr std::uint32_t kZip64EndSignature = 0x06064b50;      // "PK\6\6"
 // The first part of a spanned archive starts with this marker.
 constexpr std::uint32_t kSpannedSignature = 0x08074b50;  // "PK\7\8"
 
@@ -35,8 +39,14 @@ constexpr std::size_t Disk = 4, DirectoryDisk = 6, EntriesHere = 8, Entries = 10
 constexpr std::size_t MaxCommentLength = 0xFFFF;
 }  // namespace EndRecord
 
-// The ZIP64 end record locator lies right before the end record.
+// The ZIP64 end record locator lies right before the end record; it gives
+// the ZIP64 end record's offset at 8.
 constexpr std::size_t kZip64LocatorSize = 20;
+
+namespace Zip64EndRecord {
+constexpr std::size_t Disk = 16, DirectoryDisk = 20, EntriesHere = 24, Entries = 32, DirectorySize = 40,
+                      DirectoryOffset = 48, Size = 56;
+}  // namespace Zip64EndRecord
 
 namespace DirectoryEntry {
 constexpr std::size_t Flags = 8, Method = 10, Crc = 16, CompressedSize = 20, Size = 24, NameLength = 28,
@@ -81,16 +91,45 @@ std::uint32_t Get32(const std::string& bytes, std::size_t at) {
 
 std::string Number(std::uint64_t n) { return std::to_string(n); }
 
-// A name with a "/" or "\" is longer than the name itself, so matching the
-// whole name is also what keeps subdirectories out.
-bool IsDizName(const std::string& bytes, std::size_t at, std::size_t length) {
-    if (length != kDizNameLength) return false;
-    for (std::size_t i = 0; i < length; ++i) {
-        char c = bytes[at + i];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c != kDizName[i]) return false;
+// A signature as it reads in a hex dump of the file: "50 4B 01 02".
+std::string Hex(std::uint32_t value) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (int i = 0; i < 4; ++i, value >>= 8) {
+        if (i) text += ' ';
+        text += kDigits[value >> 4 & 0xF];
+        text += kDigits[value & 0xF];
     }
-    return true;
+    return text;
+}
+
+// How a member's name matches FILE_ID.DIZ in the archive's root: leading
+// "./" and "/" (and a "\" without a drive) are the root as every archiver
+// extracts them; what is left must be the name itself, so a name in a
+// subdirectory never matches. The exact upper-case name is preferred
+// over another letter case, as unzip does.
+enum class DizName { No, OtherCase, Exact };
+
+DizName RootDizName(const std::string& bytes, std::size_t at, std::size_t length) {
+    std::size_t start = at, end = at + length;
+    for (;;) {
+        if (end - start >= 2 && bytes[start] == '.' && (bytes[start + 1] == '/' || bytes[start + 1] == '\\')) {
+            start += 2;
+        } else if (end - start >= 1 && (bytes[start] == '/' || bytes[start] == '\\')) {
+            start += 1;
+        } else {
+            break;
+        }
+    }
+    if (end - start != kDizNameLength) return DizName::No;
+    bool exact = true;
+    for (std::size_t i = 0; i < kDizNameLength; ++i) {
+        char c = bytes[start + i];
+        if (c != kDizName[i]) exact = false;
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != kDizName[i]) return DizName::No;
+    }
+    return exact ? DizName::Exact : DizName::OtherCase;
 }
 
 // The last end record signature whose comment fits in the file. Bytes after
@@ -106,10 +145,47 @@ std::optional<std::size_t> FindEndRecord(const std::string& tail) {
 }
 
 struct Member {
-    std::uint16_t flags = 0, method = 0, diskStart = 0;
-    std::uint32_t crc = 0, compressedSize = 0, size = 0, localOffset = 0;
+    std::uint16_t flags = 0, method = 0;
+    std::uint32_t crc = 0, diskStart = 0;
+    std::uint64_t compressedSize = 0, size = 0, localOffset = 0;
+    bool zip64Unread = false;  // a header asked for a ZIP64 field that is not there
 };
 
+constexpr std::uint16_t kZip64ExtraId = 0x0001;
+
+std::uint64_t Get64(const std::string& bytes, std::size_t at) {
+    return Get32(bytes, at) | std::uint64_t{Get32(bytes, at + 4)} << 32;
+}
+
+// The ZIP64 extra field among the extra fields at [at, at + length): the
+// 64-bit values, in their fixed order, of the fields whose 32-bit value
+// is the marker. False when it is asked for and missing or short.
+bool ReadZip64Extra(const std::string& bytes, std::size_t at, std::size_t length, std::uint64_t* size,
+                    std::uint64_t* compressedSize, std::uint64_t* offset, std::uint32_t* disk) {
+    for (std::size_t field = at; field + 4 <= at + length;) {
+        const std::uint16_t id = Get16(bytes, field), dataLength = Get16(bytes, field + 2);
+        if (field + 4 + dataLength > at + length) break;
+        if (id == kZip64ExtraId) {
+            std::size_t value = field + 4;
+            const std::size_t end = value + dataLength;
+            for (std::uint64_t* wanted : {size, compressedSize, offset}) {
+                if (!wanted) continue;
+                if (end - value < 8) return false;
+                *wanted = Get64(bytes, value);
+                value += 8;
+            }
+            if (disk) {
+                if (end - value < 4) return false;
+                *disk = Get32(bytes, value);
+            }
+            return true;
+        }
+        field += 4 + dataLength;
+    }
+    return !size && !compressedSize && !offset && !disk;
+}
+
+// The directory entry at `at`, its whole name and extra fields in `bytes`.
 Member MemberAt(const std::string& bytes, std::size_t at) {
     Member m;
     m.flags = Get16(bytes, at + DirectoryEntry::Flags);
@@ -119,6 +195,12 @@ Member MemberAt(const std::string& bytes, std::size_t at) {
     m.size = Get32(bytes, at + DirectoryEntry::Size);
     m.diskStart = Get16(bytes, at + DirectoryEntry::DiskStart);
     m.localOffset = Get32(bytes, at + DirectoryEntry::LocalOffset);
+    const std::size_t extra = at + DirectoryEntry::Name + Get16(bytes, at + DirectoryEntry::NameLength);
+    m.zip64Unread = !ReadZip64Extra(bytes, extra, Get16(bytes, at + DirectoryEntry::ExtraLength),
+                                    m.size == kZip64Size ? &m.size : nullptr,
+                                    m.compressedSize == kZip64Size ? &m.compressedSize : nullptr,
+                                    m.localOffset == kZip64Size ? &m.localOffset : nullptr,
+                                    m.diskStart == kZip64Count ? &m.diskStart : nullptr);
     return m;
 }
 
@@ -163,9 +245,7 @@ bool Inflate(const char* data, std::size_t compressedSize, std::uint32_t size, s
 // central directory at `membersEnd`.
 DizResult ReadMember(const ArchiveFile& file, FileWindow& window, const Member& m, std::uint64_t membersEnd) {
     if (m.flags & kFlagEncrypted) return NoDiz("FILE_ID.DIZ is encrypted");
-    if (m.compressedSize == kZip64Size || m.size == kZip64Size || m.localOffset == kZip64Size ||
-        m.diskStart == kZip64Count)
-        return NoDiz("FILE_ID.DIZ has ZIP64 sizes");
+    if (m.zip64Unread) return Damaged("directory entry of FILE_ID.DIZ asks for a ZIP64 field it does not hold");
     if (m.diskStart != 0) return NoDiz("FILE_ID.DIZ is on another disk of a spanned archive");
     if (m.method != kMethodStored && m.method != kMethodDeflate)
         return NoDiz("FILE_ID.DIZ is compressed with method " + Number(m.method) + ", not stored or deflated");
@@ -191,31 +271,46 @@ DizResult ReadMember(const ArchiveFile& file, FileWindow& window, const Member& 
         return Damaged("no local header of FILE_ID.DIZ at " + Number(m.localOffset));
     const std::uint16_t localFlags = Get16(window.bytes, at + LocalHeader::Flags);
     const std::uint16_t localMethod = Get16(window.bytes, at + LocalHeader::Method);
-    const std::uint32_t localCompressedSize = Get32(window.bytes, at + LocalHeader::CompressedSize);
-    const std::uint32_t localSize = Get32(window.bytes, at + LocalHeader::Size);
-    const std::uint64_t dataStart = m.localOffset + std::uint64_t{LocalHeader::Name} +
-                                    Get16(window.bytes, at + LocalHeader::NameLength) +
-                                    Get16(window.bytes, at + LocalHeader::ExtraLength);
+    std::uint64_t localCompressedSize = Get32(window.bytes, at + LocalHeader::CompressedSize);
+    std::uint64_t localSize = Get32(window.bytes, at + LocalHeader::Size);
+    const std::uint16_t localNameLength = Get16(window.bytes, at + LocalHeader::NameLength);
+    const std::uint16_t localExtraLength = Get16(window.bytes, at + LocalHeader::ExtraLength);
+    const std::uint64_t dataStart = m.localOffset + std::uint64_t{LocalHeader::Name} + localNameLength + localExtraLength;
     if (localFlags & kFlagEncrypted) return NoDiz("FILE_ID.DIZ is encrypted");
     if (localMethod != m.method)
         return Damaged("local header of FILE_ID.DIZ gives method " + Number(localMethod) +
                        ", its directory entry " + Number(m.method));
+    // With a data descriptor the sizes follow the data, and the header's
+    // are not looked at. Without one, a ZIP64 field holds them where the
+    // header gives the marker, whatever else the flags say.
     if (!(localFlags & kFlagDataDescriptor)) {
-        if (localCompressedSize == kZip64Size || localSize == kZip64Size)
-            return NoDiz("FILE_ID.DIZ has ZIP64 sizes");
+        if (localCompressedSize == kZip64Size || localSize == kZip64Size) {
+            if (dataStart > membersEnd) return Damaged("local header of FILE_ID.DIZ runs past the members");
+            if (!CoverRange(file, window, m.localOffset, static_cast<std::size_t>(dataStart - m.localOffset),
+                            membersEnd, kReadAhead, note))
+                return Damaged(note);
+            at = static_cast<std::size_t>(m.localOffset - window.start);
+            const bool sizeMarked = localSize == kZip64Size, compressedMarked = localCompressedSize == kZip64Size;
+            if (!ReadZip64Extra(window.bytes, at + LocalHeader::Name + localNameLength, localExtraLength,
+                                sizeMarked ? &localSize : nullptr, compressedMarked ? &localCompressedSize : nullptr,
+                                nullptr, nullptr))
+                return Damaged("local header of FILE_ID.DIZ asks for a ZIP64 field it does not hold");
+        }
         if (localCompressedSize != m.compressedSize || localSize != m.size)
             return Damaged("local header of FILE_ID.DIZ gives other sizes than its directory entry");
     }
     if (dataStart > membersEnd || membersEnd - dataStart < m.compressedSize)
         return Damaged("data of FILE_ID.DIZ at " + Number(dataStart) + " runs past the members, which end at " +
                        Number(membersEnd));
-    if (!CoverRange(file, window, dataStart, m.compressedSize, membersEnd, 0, note)) return Damaged(note);
+    if (!CoverRange(file, window, dataStart, static_cast<std::size_t>(m.compressedSize), membersEnd, 0, note))
+        return Damaged(note);
     const char* data = window.bytes.data() + (dataStart - window.start);
 
     std::string bytes;
     if (m.method == kMethodStored) {
-        bytes.assign(data, m.compressedSize);
-    } else if (!Inflate(data, m.compressedSize, m.size, bytes, note)) {
+        bytes.assign(data, static_cast<std::size_t>(m.compressedSize));
+    } else if (!Inflate(data, static_cast<std::size_t>(m.compressedSize), static_cast<std::uint32_t>(m.size), bytes,
+                        note)) {
         return Damaged(note);
     }
     const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
@@ -257,56 +352,115 @@ std::optional<DizResult> ReadZipDiz(const ArchiveFile& file) {
     const std::string& tail = window.bytes;
     const std::size_t at = *found;
     const std::uint64_t endRecordOffset = window.start + at;
-    const std::uint16_t disk = Get16(tail, at + EndRecord::Disk);
-    const std::uint16_t directoryDisk = Get16(tail, at + EndRecord::DirectoryDisk);
-    const std::uint16_t entriesHere = Get16(tail, at + EndRecord::EntriesHere);
-    const std::uint16_t entries = Get16(tail, at + EndRecord::Entries);
-    const std::uint32_t directorySize = Get32(tail, at + EndRecord::DirectorySize);
-    const std::uint32_t directoryOffset = Get32(tail, at + EndRecord::DirectoryOffset);
+    std::uint32_t disk = Get16(tail, at + EndRecord::Disk);
+    std::uint32_t directoryDisk = Get16(tail, at + EndRecord::DirectoryDisk);
+    std::uint64_t entriesHere = Get16(tail, at + EndRecord::EntriesHere);
+    std::uint64_t entries = Get16(tail, at + EndRecord::Entries);
+    std::uint64_t directorySize = Get32(tail, at + EndRecord::DirectorySize);
+    std::uint64_t directoryOffset = Get32(tail, at + EndRecord::DirectoryOffset);
 
+    // Where a field holds its ZIP64 marker, the ZIP64 end record, which the
+    // locator right before this one points at, holds the value.
+    bool zip64EndRecord = false;
     if (endRecordOffset >= kZip64LocatorSize) {
         std::string locator;
         if (at >= kZip64LocatorSize) {
-            locator = tail.substr(at - kZip64LocatorSize, 4);
-        } else if (!ReadExactly(file, endRecordOffset - kZip64LocatorSize, 4, locator, note)) {
+            locator = tail.substr(at - kZip64LocatorSize, kZip64LocatorSize);
+        } else if (!ReadExactly(file, endRecordOffset - kZip64LocatorSize, kZip64LocatorSize, locator, note)) {
             return Damaged(note);
         }
-        if (Get32(locator, 0) == kZip64LocatorSignature) return NoDiz("a ZIP64 archive");
+        zip64EndRecord = Get32(locator, 0) == kZip64LocatorSignature;
+        const bool marked = disk == kZip64Count || directoryDisk == kZip64Count || entriesHere == kZip64Count ||
+                            entries == kZip64Count || directorySize == kZip64Size || directoryOffset == kZip64Size;
+        if (zip64EndRecord && marked) {
+            const std::uint64_t recordOffset = Get64(locator, 8);
+            std::string record;
+            if (recordOffset > endRecordOffset - kZip64LocatorSize ||
+                endRecordOffset - kZip64LocatorSize - recordOffset < Zip64EndRecord::Size ||
+                !ReadExactly(file, recordOffset, Zip64EndRecord::Size, record, note) ||
+                Get32(record, 0) != kZip64EndSignature)
+                return Damaged("no ZIP64 end record at " + Number(recordOffset) + ", where its locator puts it");
+            if (disk == kZip64Count) disk = Get32(record, Zip64EndRecord::Disk);
+            if (directoryDisk == kZip64Count) directoryDisk = Get32(record, Zip64EndRecord::DirectoryDisk);
+            if (entriesHere == kZip64Count) entriesHere = Get64(record, Zip64EndRecord::EntriesHere);
+            if (entries == kZip64Count) entries = Get64(record, Zip64EndRecord::Entries);
+            if (directorySize == kZip64Size) directorySize = Get64(record, Zip64EndRecord::DirectorySize);
+            if (directoryOffset == kZip64Size) directoryOffset = Get64(record, Zip64EndRecord::DirectoryOffset);
+        }
     }
     if (disk == kZip64Count || directoryDisk == kZip64Count || entriesHere == kZip64Count ||
         entries == kZip64Count || directorySize == kZip64Size || directoryOffset == kZip64Size)
-        return NoDiz("a ZIP64 archive");
+        return NoDiz("a ZIP64 archive without its ZIP64 end record");
     if (disk != 0 || directoryDisk != 0 || entriesHere != entries) return NoDiz("a part of a spanned archive");
 
-    const std::uint64_t directoryEnd = std::uint64_t{directoryOffset} + directorySize;
-    if (directoryEnd > endRecordOffset)
+    // Where the directory ends: right before the end record, or before the
+    // ZIP64 end record and its locator.
+    if (directoryOffset > endRecordOffset || directorySize > endRecordOffset - directoryOffset)
         return Damaged("central directory (" + Number(directorySize) + " bytes at " + Number(directoryOffset) +
                        ") runs past the end record at " + Number(endRecordOffset));
+    const std::uint64_t directoryEnd = directoryOffset + directorySize;
 
-    std::uint64_t offset = directoryOffset;
-    for (std::uint32_t n = 1; n <= entries; ++n) {
+    // A self-extracting archive whose stub was put in front without its
+    // offsets being corrected: the directory is not where the end record
+    // says, but as many bytes later as the stub is long, right before the
+    // end record. Every offset then moves by that much, as unzip takes it.
+    std::uint64_t shift = 0;
+    if (entries > 0) {
+        if (!CoverRange(file, window, directoryOffset, 4, endRecordOffset, kReadAhead, note)) return Damaged(note);
+        const std::uint32_t there = Get32(window.bytes, static_cast<std::size_t>(directoryOffset - window.start));
+        if (there != kDirectorySignature) {
+            const std::uint64_t before = zip64EndRecord ? 0 : endRecordOffset - directorySize;
+            std::uint32_t later = 0;
+            if (before > directoryOffset && directorySize >= 4 &&
+                CoverRange(file, window, before, 4, endRecordOffset, kReadAhead, note))
+                later = Get32(window.bytes, static_cast<std::size_t>(before - window.start));
+            if (later != kDirectorySignature)
+                return Damaged("the end record at " + Number(endRecordOffset) + " puts the central directory at " +
+                               Number(directoryOffset) + ", which holds no directory entry (signature " +
+                               Hex(there) + "), nor does the place right before the end record");
+            shift = before - directoryOffset;
+        }
+    }
+    const std::uint64_t directoryStart = directoryOffset + shift, directoryStop = directoryEnd + shift;
+
+    std::optional<Member> candidate;
+    std::uint64_t offset = directoryStart;
+    for (std::uint64_t n = 1; n <= entries; ++n) {
         const std::string where = "central directory entry " + Number(n) + " of " + Number(entries);
-        if (directoryEnd - offset < DirectoryEntry::Name) return Damaged(where + " runs past the directory's end");
-        if (!CoverRange(file, window, offset, DirectoryEntry::Name, directoryEnd, kReadAhead, note))
+        if (directoryStop - offset < DirectoryEntry::Name) return Damaged(where + " runs past the directory's end");
+        if (!CoverRange(file, window, offset, DirectoryEntry::Name, directoryStop, kReadAhead, note))
             return Damaged(note);
         std::size_t entry = static_cast<std::size_t>(offset - window.start);
         if (Get32(window.bytes, entry) != kDirectorySignature)
-            return Damaged(where + " has no signature at " + Number(offset));
+            return Damaged(where + " has no signature at " + Number(offset) + " (found " +
+                           Hex(Get32(window.bytes, entry)) + ")");
         const std::uint16_t nameLength = Get16(window.bytes, entry + DirectoryEntry::NameLength);
-        const std::uint64_t entrySize = DirectoryEntry::Name + std::uint64_t{nameLength} +
-                                        Get16(window.bytes, entry + DirectoryEntry::ExtraLength) +
+        const std::uint16_t extraLength = Get16(window.bytes, entry + DirectoryEntry::ExtraLength);
+        const std::uint64_t entrySize = DirectoryEntry::Name + std::uint64_t{nameLength} + extraLength +
                                         Get16(window.bytes, entry + DirectoryEntry::CommentLength);
-        if (directoryEnd - offset < DirectoryEntry::Name + std::uint64_t{nameLength})
+        if (directoryStop - offset < DirectoryEntry::Name + std::uint64_t{nameLength})
             return Damaged(where + " runs past the directory's end");
-        if (!CoverRange(file, window, offset, DirectoryEntry::Name + nameLength, directoryEnd, kReadAhead, note))
-            return Damaged(note);
+        const std::size_t wanted = static_cast<std::size_t>(
+            std::min<std::uint64_t>(DirectoryEntry::Name + std::uint64_t{nameLength} + extraLength, directoryStop - offset));
+        if (!CoverRange(file, window, offset, wanted, directoryStop, kReadAhead, note)) return Damaged(note);
         entry = static_cast<std::size_t>(offset - window.start);
-        if (IsDizName(window.bytes, entry + DirectoryEntry::Name, nameLength))
-            return ReadMember(file, window, MemberAt(window.bytes, entry), directoryOffset);
+        const DizName name = RootDizName(window.bytes, entry + DirectoryEntry::Name, nameLength);
+        if (name != DizName::No) {
+            // Its extra fields as far as the directory holds them.
+            std::string whole = window.bytes.substr(entry, wanted);
+            const std::size_t held = wanted - DirectoryEntry::Name - nameLength;
+            whole[DirectoryEntry::ExtraLength] = static_cast<char>(held & 0xFF);
+            whole[DirectoryEntry::ExtraLength + 1] = static_cast<char>(held >> 8 & 0xFF);
+            Member m = MemberAt(whole, 0);
+            m.localOffset += shift;
+            if (name == DizName::Exact) return ReadMember(file, window, m, directoryStart);
+            if (!candidate) candidate = m;
+        }
         offset += entrySize;
         // Past the directory's end only when this was the last entry.
-        if (offset > directoryEnd) offset = directoryEnd;
+        if (offset > directoryStop) offset = directoryStop;
     }
+    if (candidate) return ReadMember(file, window, *candidate, directoryStart);
     return NoDiz("no FILE_ID.DIZ in the archive's root");
 }
 

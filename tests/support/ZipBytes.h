@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <zlib.h>
 
@@ -78,6 +79,49 @@ inline std::string StoredArchive(const std::string& name, const std::string& dat
     const std::string member = LocalHeader(m) + data, directory = DirectoryEntry(m);
     return member + directory +
            EndRecord(1, static_cast<std::uint32_t>(directory.size()), static_cast<std::uint32_t>(member.size()));
+}
+
+// A stored member of an archive the tests build in shapes no tool of ours
+// makes: its name as stored (any path form), and optionally its local
+// header in ZIP64 form (0xFFFFFFFF for both sizes, the real ones in a ZIP64
+// extra field, as a writer streaming from a pipe leaves it; the directory
+// entry plain, and no ZIP64 end record).
+struct Stored {
+    std::string name, data;
+    bool zip64Local = false;
+};
+
+inline std::string Zip64LocalHeader(const Member& m) {
+    std::string h = LocalHeader(m);
+    Put16(h, 4, 45);
+    Put32(h, 18, 0xFFFFFFFF);
+    Put32(h, 22, 0xFFFFFFFF);
+    std::string extra(20, '\0');
+    Put16(extra, 0, 0x0001);
+    Put16(extra, 2, 16);
+    Put32(extra, 4, m.size);   // the size...
+    Put32(extra, 12, m.size);  // ...and the compressed size, 64 bits each
+    Put16(h, 28, static_cast<std::uint32_t>(extra.size()));
+    return h + extra;
+}
+
+// The archive of `members`, in their order, after `stub` (a self-
+// extractor's program). `offsetsCounted`: the offsets count from the
+// stub's start, as they should; false leaves them counted from the
+// archive's own start, as a stub put in front without adjusting them does.
+inline std::string Archive(const std::vector<Stored>& members, const std::string& stub = "",
+                           bool offsetsCounted = true) {
+    const std::uint32_t base = offsetsCounted ? static_cast<std::uint32_t>(stub.size()) : 0;
+    std::string body, directory;
+    for (const Stored& s : members) {
+        const Member m{s.name, static_cast<std::uint32_t>(s.data.size()), Crc(s.data),
+                       base + static_cast<std::uint32_t>(body.size())};
+        body += (s.zip64Local ? Zip64LocalHeader(m) : LocalHeader(m)) + s.data;
+        directory += DirectoryEntry(m);
+    }
+    return stub + body + directory +
+           EndRecord(static_cast<std::uint32_t>(members.size()), static_cast<std::uint32_t>(directory.size()),
+                     base + static_cast<std::uint32_t>(body.size()));
 }
 
 }  // namespace zipbytes

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include "BbsTree.h"
 #include "Harness.h"
@@ -78,6 +79,16 @@ Archive StoredDiz(const std::string& text) {
     return [text] { return zipbytes::StoredArchive("FILE_ID.DIZ", text); };
 }
 
+// An archive built here member by member (tests/support/ZipBytes.h): the
+// shapes real archivers write that no committed fixture has.
+Archive Built(std::vector<zipbytes::Stored> members, std::string stub = "", bool offsetsCounted = true) {
+    return [=] { return zipbytes::Archive(members, stub, offsetsCounted); };
+}
+const std::string kReadme = "Read me first.\r\n";
+const std::string kShort = "Widgets for sysops\r\nSecond line\r\n";
+// A self-extractor's program in front of the archive.
+const std::string kStub = "MZ" + std::string(510, '\x90');
+
 std::string Upper(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
@@ -101,7 +112,9 @@ struct DizCase {
 std::ostream& operator<<(std::ostream& out, const DizCase& c) { return out << c.name; }
 
 const DizCase kDizCases[] = {
-    // The DIZ found: by both writers, stored and deflated, in any letter case.
+    // The DIZ found: by both writers, stored and deflated, in any letter
+    // case, in a ZIP64 archive too.
+    {"zip64", Fixture("zip-zip64.zip"), "ZIP-ZIP64.ZIP", "/DIZ", kMain, kMainFirstLine, nullptr},
     {"zip_stored", Fixture("zip-stored.zip"), "ZIP-STORED.ZIP", "/DIZ", kMain, kMainFirstLine, nullptr},
     {"zip_deflated", Fixture("zip-deflated.zip"), "ZIP-DEFLATED.ZIP", "/DIZ", kMain, kMainFirstLine, nullptr},
     {"py_stored", Fixture("py-stored.zip"), "PY-STORED.ZIP", "/DIZ", kMain, kMainFirstLine, nullptr},
@@ -130,6 +143,30 @@ const DizCase kDizCases[] = {
      "Built $date at $time", "Built $date at $time", nullptr},
     {"cut_at_30000", Fixture("py-exactly-64k.zip"), "PY-EXACTLY-64K.ZIP", "/DIZ", NumberedLines(1024),
      NumberedLines(1), nullptr},
+    // As every archiver reads it: the root's FILE_ID.DIZ however its path
+    // is written, the exact upper-case name first, ZIP64 local headers,
+    // the text up to Ctrl-Z, CR CR LF as one line end, and a self-
+    // extractor whose offsets were not adjusted for its stub.
+    {"root_written_dot_slash", Built({{"./README.TXT", kReadme}, {"./FILE_ID.DIZ", kShort}}), "DOT-SLASH.ZIP", "/DIZ",
+     "Widgets for sysops\r\nSecond line", "Widgets for sysops", nullptr},
+    {"root_written_slash", Built({{"/FILE_ID.DIZ", kShort}}), "SLASH.ZIP", "/DIZ", "Widgets for sysops\r\nSecond line",
+     "Widgets for sysops", nullptr},
+    {"exact_name_before_other_case", Built({{"file_id.diz", "lower case\r\n"}, {"FILE_ID.DIZ", kShort}}),
+     "TWO-CASES.ZIP", "/DIZ", "Widgets for sysops\r\nSecond line", "Widgets for sysops", nullptr},
+    {"zip64_local_header", Built({{"README.TXT", kReadme, true}, {"FILE_ID.DIZ", kShort, true}}), "ZIP64-LOCAL.ZIP",
+     "/DIZ", "Widgets for sysops\r\nSecond line", "Widgets for sysops", nullptr},
+    {"sauce_after_end_of_file",
+     Built({{"FILE_ID.DIZ", "Widgets for sysops\r\n\x1aSAUCE00Widgets                           ACME"}}),
+     "SAUCE.ZIP", "/DIZ", "Widgets for sysops", "Widgets for sysops", nullptr},
+    {"text_mode_transfer_line_ends", Built({{"FILE_ID.DIZ", "Widgets for sysops\r\r\nSecond line\r\r\n"}}),
+     "CRCRLF.ZIP", "/DIZ", "Widgets for sysops\r\nSecond line", "Widgets for sysops", nullptr},
+    {"self_extractor_offsets_not_adjusted",
+     Built({{"README.TXT", kReadme}, {"FILE_ID.DIZ", kShort}}, kStub, false), "WIDGETS.EXE", "/DIZ",
+     "Widgets for sysops\r\nSecond line", "Widgets for sysops", nullptr},
+    {"self_extractor_offsets_adjusted", Built({{"README.TXT", kReadme}, {"FILE_ID.DIZ", kShort}}, kStub, true),
+     "GADGETS.EXE", "/DIZ", "Widgets for sysops\r\nSecond line", "Widgets for sysops", nullptr},
+    {"only_blanks_and_tabs_is_no_diz", Built({{"FILE_ID.DIZ", " \t \r\n\t\r\n"}}), "BLANK.ZIP",
+     "/DIZ /DESC=Mine", "Mine", "Mine", nullptr},
     // No usable DIZ: the default description, nothing logged.
     {"subdirectory_only", Fixture("zip-subdir.zip"), "ZIP-SUBDIR.ZIP", "/DIZ", kDefault, kDefault, nullptr},
     {"backslash_subdirectory", Fixture("py-backslash.zip"), "PY-BACKSLASH.ZIP", "/DIZ", kDefault, kDefault,
@@ -138,7 +175,6 @@ const DizCase kDizCases[] = {
     {"over_64_KiB", Fixture("zip-over-64k.zip"), "ZIP-OVER-64K.ZIP", "/DIZ", kDefault, kDefault, nullptr},
     {"encrypted", Fixture("zip-encrypted.zip"), "ZIP-ENCRYPTED.ZIP", "/DIZ", kDefault, kDefault, nullptr},
     {"bad_crc", Fixture("zip-bad-crc.zip"), "ZIP-BAD-CRC.ZIP", "/DIZ", kDefault, kDefault, nullptr},
-    {"zip64", Fixture("zip-zip64.zip"), "ZIP-ZIP64.ZIP", "/DIZ", kDefault, kDefault, nullptr},
     {"text_named_zip", Fixture("not-a-zip.zip"), "NOT-A-ZIP.ZIP", "/DIZ", kDefault, kDefault, nullptr},
     // Damaged: one log line, and the upload goes on.
     {"truncated", Fixture("zip-truncated.zip"), "ZIP-TRUNCATED.ZIP", "/DIZ", kDefault, kDefault, "cut short"},

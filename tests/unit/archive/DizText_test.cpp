@@ -24,13 +24,15 @@ TEST_P(ArchiveDizText, DizDescription) {
 }
 
 const TextCase kTextCases[] = {
-    // Line ends: CR, LF and CR LF each end one line; every line ends CR LF.
+    // Line ends: CR, LF, CR LF and CR CR LF (a text-mode transfer's) each
+    // end one line; every line ends CR LF.
     {"one_line_without_end", "Widgets", "Widgets\r\n", "Widgets"},
     {"crlf", "One\r\nTwo\r\n", "One\r\nTwo\r\n", "One"},
     {"lf", "One\nTwo\n", "One\r\nTwo\r\n", "One"},
     {"cr", "One\rTwo\r", "One\r\nTwo\r\n", "One"},
     {"lf_cr_is_two_ends", "One\n\rTwo", "One\r\n\r\nTwo\r\n", "One"},
-    {"cr_cr_lf_is_two_ends", "One\r\r\nTwo", "One\r\n\r\nTwo\r\n", "One"},
+    {"cr_cr_lf_is_one_end", "One\r\r\nTwo\r\r\n\r\r\nThree", "One\r\nTwo\r\n\r\nThree\r\n", "One"},
+    {"cr_cr_without_lf_is_two_ends", "One\r\rTwo", "One\r\n\r\nTwo\r\n", "One"},
     {"mixed", "A\rB\nC\r\nD", "A\r\nB\r\nC\r\nD\r\n", "A"},
     // Spaces: trailing ones go, leading and inner ones stay; a tab is no
     // space.
@@ -50,6 +52,10 @@ const TextCase kTextCases[] = {
     {"nul_bel_del", std::string("A\0B\x07" "C\x7f" "D", 7), "ABCD\r\n", "ABCD"},
     {"form_feed_and_vertical_tab", "A\x0c" "B\x0b" "C", "ABC\r\n", "ABC"},
     {"dos_end_of_file", "Text\r\n\x1a", "Text\r\n", "Text"},
+    // The text ends at the first Ctrl-Z: a SAUCE record after it is an
+    // editor's, not the author's.
+    {"sauce_after_end_of_file", "Text\r\n\x1aSAUCE00Title of the piece      Author", "Text\r\n", "Text"},
+    {"end_of_file_mid_line", "Te\x1axt\r\nMore", "Te\r\n", "Te"},
     {"tab_inside", "Name:\tWidgets", "Name:\tWidgets\r\n", "Name:\tWidgets"},
     {"code_page_bytes", "\xc9\xcd\xbb \x80\x9b\xa0\xff", "\xc9\xcd\xbb \x80\x9b\xa0\xff\r\n",
      "\xc9\xcd\xbb \x80\x9b\xa0\xff"},
@@ -58,6 +64,7 @@ const TextCase kTextCases[] = {
     {"empty", "", "", ""},
     {"only_line_ends", "\r\n\n\r", "", ""},
     {"only_spaces_and_controls", std::string("  \x1a\0 \r\n \x1b", 9), "", ""},
+    {"only_blanks_and_tabs", " \t \r\n\t\r\n  \t", "", ""},
     // The text is the uploader's: nothing in it is replaced.
     {"placeholders_stay", "Made $date at $time\r\n", "Made $date at $time\r\n", "Made $date at $time"},
 };

@@ -123,6 +123,11 @@ const FixtureCase kFixtureCases[] = {
     {"py_exactly_64_KiB", "py-exactly-64k.zip", DizStatus::Found, NumberedLines(1024), ""},
     {"py_ratio_exactly_100", "py-ratio-100.zip", DizStatus::Found,
      kMainDiz + "\r\n" + std::string(16400 - kMainDiz.size() - 2, ' '), ""},
+    // ZIP64 fields, read where a header asks for them: the member alone, the
+    // whole archive, and its end record too.
+    {"zip_zip64", "zip-zip64.zip", DizStatus::Found, kMainDiz, ""},
+    {"py_zip64", "py-zip64.zip", DizStatus::Found, kMainDiz, ""},
+    {"py_zip64_member", "py-zip64-member.zip", DizStatus::Found, kMainDiz, ""},
     // Ignored as if there were none.
     {"zip_subdirectory_only", "zip-subdir.zip", DizStatus::None, "", "no FILE_ID.DIZ"},
     {"py_backslash_subdirectory", "py-backslash.zip", DizStatus::None, "", "no FILE_ID.DIZ"},
@@ -131,9 +136,6 @@ const FixtureCase kFixtureCases[] = {
     {"py_ratio_over_100", "py-ratio-over-100.zip", DizStatus::None, "", "more than 100 to 1"},
     {"zip_encrypted", "zip-encrypted.zip", DizStatus::None, "", "encrypted"},
     {"zip_bad_crc", "zip-bad-crc.zip", DizStatus::None, "", "CRC"},
-    {"zip_zip64", "zip-zip64.zip", DizStatus::None, "", "ZIP64"},
-    {"py_zip64", "py-zip64.zip", DizStatus::None, "", "ZIP64"},
-    {"py_zip64_member", "py-zip64-member.zip", DizStatus::None, "", "ZIP64"},
     {"zip_spanned_last_part", "zip-split-last-part.zip", DizStatus::None, "", "spanned"},
     {"py_bzip2", "py-bzip2.zip", DizStatus::None, "", "method 12"},
     {"text_named_zip", "not-a-zip.zip", DizStatus::None, "", "not an archive"},
@@ -177,7 +179,7 @@ const DescriptionCase kDescriptionCases[] = {
     {"line_ends_mixed", "py-line-ends-mixed.zip", "One\r\nTwo\r\n\r\nThree\r\n"},
     {"code_page_bytes", "py-cp437.zip", CodePageBytes()},
     {"control_bytes", "py-controls.zip", "[1;33mBright[0m\tTab\r\nNext\r\n"},
-    {"whitespace_only", "py-whitespace-only.zip", "\t\r\n"},
+    {"whitespace_only_is_no_description", "py-whitespace-only.zip", ""},
     {"empty", "zip-empty-diz.zip", ""},
 };
 
@@ -260,7 +262,7 @@ const DamageCase kDamageCases[] = {
      },
      DizStatus::Damaged, "entry 3 of 3 runs past"},
     {"directory_signature_broken", "zip-stored.zip", [](std::string& z) { z[Directory(z)] = 'X'; },
-     DizStatus::Damaged, "entry 1 of 2 has no signature"},
+     DizStatus::Damaged, "which holds no directory entry (signature 58 4B 01 02)"},
     {"comment_length_past_the_end", "zip-stored.zip", [](std::string& z) { Put16(z, EndRecord(z) + 20, 100); },
      DizStatus::Damaged, "cut short"},
     {"entry_count_all_ones", "zip-stored.zip",
@@ -277,7 +279,7 @@ const DamageCase kDamageCases[] = {
     {"member_on_disk_2", "zip-stored.zip", [](std::string& z) { Put16(z, DizEntry(z) + 34, 1); }, DizStatus::None,
      "spanned"},
     {"member_size_all_ones", "zip-stored.zip", [](std::string& z) { Put32(z, DizEntry(z) + 24, 0xFFFFFFFF); },
-     DizStatus::None, "ZIP64"},
+     DizStatus::Damaged, "asks for a ZIP64 field it does not hold"},
     {"encrypted_in_local_header_only", "zip-stored.zip", [](std::string& z) { z[DizLocal(z) + 6] |= 1; },
      DizStatus::None, "encrypted"},
     {"local_offset_at_the_directory", "zip-stored.zip",
