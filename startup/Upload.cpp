@@ -221,10 +221,11 @@ void CountUpload(const std::optional<CommitFile>& statistics) {
 }  // namespace
 
 // Prepare: everything that can fail without a byte of the BBS changing runs
-// first (the source opened and copied beside its target, every file the
-// commit writes checked), so a failure there leaves the BBS as it was.
-// Commit: under the run lock, each step only after the one before it
-// succeeded.
+// first (the source checked, every file the commit writes checked, the
+// source copied beside its target), so a failure there leaves the BBS as
+// it was. Commit: under the run lock, a crashed commit undone first, then
+// each step only after the one before it succeeded, all of them undone by
+// the journal unless all succeed.
 Ending Upload(const UploadRequest& request) {
     const ZoltTypes::SysPathsCfg& paths = request.SysPaths;
     const std::string directory = TrimSpaces(ZoltTypes::FilePath(request.CurrentDatabase));
