@@ -1,5 +1,7 @@
 #include "startup/ArgumentChecks.h"
 
+#include <optional>
+
 #include "archive/Diz.h"
 #include "common/CmdArg.h"
 #include "common/DateTime.h"
@@ -99,9 +101,12 @@ std::variant<UploadRequest, Ending> CheckArguments(const std::string& arguments)
     }
     if (request.UserNumber > modZolt::GetUserCount(paths) || request.UserNumber < 1)
         return Ending{"User number is not valid."};
-    request.CurrentUser =
-        OrLogged<IfHeld::End>(Step::ReadUser, [&] { return modZolt::GetUser(paths, request.UserNumber); })
-            .value_or(ZoltTypes::UserRec{});
+    // A user record that cannot be read is no user to credit: the entry
+    // would name a blank uploader while the run reported success.
+    const std::optional<ZoltTypes::UserRec> user =
+        OrLogged<IfHeld::End>(Step::ReadUser, [&] { return modZolt::GetUser(paths, request.UserNumber); });
+    if (!user) return Ending{"User number is not valid."};
+    request.CurrentUser = *user;
 
     const std::int32_t databaseNumber =
         OrLogged<IfHeld::End>(Step::FindDatabase, [&] { return modZolt::FindDatabaseNo(paths, request.DatabaseName); })
