@@ -52,8 +52,9 @@ std::string GetUtcOffset() {
     return sign + TwoDigits(offset / 60) + TwoDigits(offset % 60);
 }
 
-std::int32_t GetUnixTime(std::int32_t offset) {
-    const plat::LocalTime t = Now();
+std::int32_t GetUnixTime(std::int32_t offset) { return UnixTimeOf(Now(), offset); }
+
+std::int32_t UnixTimeOf(const plat::LocalTime& t, std::int32_t offset) {
     if (!IsPlausible(t)) return 0;
 
     std::int64_t timeOfDay = t.hour * 3600 + t.minute * 60 + t.second;

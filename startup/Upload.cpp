@@ -59,12 +59,15 @@ ZoltTypes::FileEntry NewEntry(const UploadRequest& request, const std::string& e
     ZoltTypes::SetUploaderNumber(entry, request.UserNumber);
     ZoltTypes::SetUploadedBy(entry, UploaderName(request));
     ZoltTypes::SetSystemId(entry, systemId.empty() ? "0" : systemId);
-    ZoltTypes::SetUploadUnixTime(
-        entry, modDateFunctions::GetUnixTime(UploadText::OffsetNumber(modDateFunctions::GetUtcOffset())));
+    // One reading of the clock and the zone for both of the entry's times,
+    // to the whole second, so that the two always name the same moment.
+    plat::LocalTime now = modDateFunctions::Now();
+    now.millisecond = 0;
+    const std::string utcOffset = modDateFunctions::GetUtcOffset();
+    ZoltTypes::SetUploadUnixTime(entry, modDateFunctions::UnixTimeOf(now, UploadText::OffsetNumber(utcOffset)));
     ZoltTypes::SetShortDescription(entry, request.ShortDescription);
     ZoltTypes::SetSuperseded(entry, 0);
-    ZoltTypes::SetUploadDate(entry, UploadText::UploadDateText(modDateFunctions::Now()) + " " +
-                                        modDateFunctions::GetUtcOffset());
+    ZoltTypes::SetUploadDate(entry, UploadText::UploadDateText(now) + " " + utcOffset);
     ZoltTypes::SetFileName(entry, request.StoredName);
     ZoltTypes::SetDbName(entry, ZoltTypes::Name(request.CurrentDatabase));
     ZoltTypes::SetTextLength(entry, static_cast<std::int32_t>(entryText.size()));

@@ -112,7 +112,7 @@ TEST(Upload, NewEntryAndEveryFileItTouches) {
     EXPECT_EQ(got, entry);
 
     // UploadDate: the local time of a zone five hours behind UTC and its
-    // offset text; UploadUnixTime: the same moment in UTC.
+    // offset text; UploadUnixTime: the same moment in UTC, to the second.
     const std::string date = GetText(got, 334, 40);
     std::smatch m;
     ASSERT_TRUE(std::regex_match(date, m,
@@ -132,7 +132,8 @@ TEST(Upload, NewEntryAndEveryFileItTouches) {
     const std::int32_t unixTime = GetInt32(got, 252);
     EXPECT_GE(unixTime, before - 1);
     EXPECT_LE(unixTime, after + 1);
-    EXPECT_LE(std::abs(dateAsUtc - unixTime), 2) << date << " / " << unixTime;
+    // One reading of the clock for both: the very same second.
+    EXPECT_EQ(dateAsUtc, unixTime) << date << " / " << unixTime;
 
     // Everything else the upload writes, and nothing more.
     want["FDB/UPLOAD.DAT"] = bbs::Join({older, got});
