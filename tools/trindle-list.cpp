@@ -1,7 +1,7 @@
 // trindle-list: shows the entries of a Zolt file database in readable form,
 // to check what an upload wrote.
 //
-//   trindle-list /DB=x [/LAST=n] [/FILE=x]
+//   trindle-list /DB=x [/LAST=n] [/FILE=x] [/BRIEF]
 //   trindle-list /?
 //
 // Run in the BBS's main directory, as trindle is: SYSPATHS.CFG there names
@@ -12,6 +12,8 @@
 //   /LAST=n  only the last n entries (of those that /FILE selects)
 //   /FILE=x  only the entries of file name x (a directory is dropped,
 //            letter case ignored)
+//   /BRIEF   one line per entry: record number, file name, size, upload
+//            date, current or SUPERSEDED, short description
 //   /?       the help text
 //
 // Output, one line each, CR LF line ends: a header naming the database and
@@ -62,12 +64,14 @@ constexpr int kUsageError = 1;
 constexpr int kNotFound = 2;
 
 const char* const kHelpLines[] = {
-    "Usage: trindle-list /DB=x [/LAST=n] [/FILE=x]",
+    "Usage: trindle-list /DB=x [/LAST=n] [/FILE=x] [/BRIEF]",
     "Run it in the Zolt main directory, where SYSPATHS.CFG is, as Trindle.",
     "",
     "/DB=x - Database name to list (no extension); required",
     "/LAST=n - Only the last n entries (of those that /FILE selects)",
     "/FILE=x - Only the entries of file name x (letter case ignored)",
+    "/BRIEF - One line per entry: number, file name, size, upload date, current",
+    "         or SUPERSEDED, short description",
     "/? - Help",
     "",
     "Each entry shows every named field of its record, the upload time also as",
@@ -92,6 +96,7 @@ struct Options {
     std::string database;  // trimmed, upper case
     std::string fileName;  // without directory, upper case; empty: every entry
     std::uint64_t last = 0;  // 0: every entry
+    bool brief = false;      // one line per entry, no texts
 };
 
 // A selection of entries and what the listing found along the way.
@@ -129,6 +134,7 @@ std::string ReadOptions(const std::string& arguments, Options& options) {
     if (options.database.empty()) return "No database given: /DB=x is required.";
     if (Present(arguments, "/LAST") && !ParseLast(Value(arguments, "/LAST"), options.last))
         return "/LAST needs a whole number of 1 or more, not \"" + Shown(Value(arguments, "/LAST")) + "\".";
+    options.brief = Present(arguments, "/BRIEF");
     if (Present(arguments, "/FILE")) {
         options.fileName = plat::ToUpper(cf::GetFileName(Value(arguments, "/FILE")));
         if (options.fileName.empty()) return "/FILE needs a file name.";
@@ -227,6 +233,21 @@ void ShowEntry(Output& out, std::uint64_t n, std::uint64_t count, const FileEntr
     out.Line(Field("TextOffset", std::to_string(TextOffset(e))));
     out.Line(Field("TextLength", std::to_string(TextLength(e))));
     if (!ShowText(out, e, bin, binName)) ++tally.textProblems;
+    ++tally.shown;
+    if (superseded) ++tally.superseded;
+}
+
+// The entry on one line, in columns a sysop scans: record number, file
+// name, size, upload date, its state, short description.
+void ShowBriefEntry(Output& out, std::uint64_t n, const FileEntry& e, Tally& tally) {
+    const bool superseded = IsSuperseded(e);
+    char head[96];
+    std::snprintf(head, sizeof head, "%7llu  %-12s %11lld  ", static_cast<unsigned long long>(n),
+                  Text(FileName(e)).c_str(), static_cast<long long>(FileSize(e)));
+    char date[64];
+    std::snprintf(date, sizeof date, "%-31s  %-10s  ", Text(UploadDate(e)).c_str(),
+                  superseded ? "SUPERSEDED" : "current");
+    out.Line(std::string(head) + date + Text(ShortDescription(e)));
     ++tally.shown;
     if (superseded) ++tally.superseded;
 }
@@ -331,6 +352,13 @@ int List(Output& out, const std::string& arguments) {
         });
     }
     const std::uint64_t skip = options.last != 0 && selected > options.last ? selected - options.last : 0;
+    if (options.brief) {
+        out.Line("");
+        char heading[160];
+        std::snprintf(heading, sizeof heading, "%7s  %-12s %11s  %-31s  %-10s  %s", "Entry", "File name", "Size",
+                      "Uploaded", "State", "Description");
+        out.Line(heading);
+    }
 
     Tally tally;
     std::uint64_t seen = 0;
@@ -338,7 +366,10 @@ int List(Output& out, const std::string& arguments) {
         if (!Selected(options, record) || seen++ < skip) return true;
         FileEntry entry;
         std::copy(record.begin(), record.end(), entry.bytes.begin());
-        ShowEntry(out, n, count, entry, bin, binName, tally);
+        if (options.brief)
+            ShowBriefEntry(out, n, entry, tally);
+        else
+            ShowEntry(out, n, count, entry, bin, binName, tally);
         return true;
     });
 

@@ -185,6 +185,15 @@ const SelectionCase kSelectionCases[] = {
      "2 entries shown of 3 in UPLOADS.DAT: 1 current, 1 superseded; file name NEWFILE.ZIP.", {}},
     {"FileNameWithPathAndLast", "/DB=UPLOADS /FILE=IN\\NEWFILE.ZIP /LAST=1", {3},
      "1 entry shown of 3 in UPLOADS.DAT: 1 current, 0 superseded; file name NEWFILE.ZIP.", {}},
+    // One line per entry: no entry in the long form, every column there.
+    {"Brief", "/DB=UPLOADS /BRIEF", {}, "3 entries shown of 3 in UPLOADS.DAT: 2 current, 1 superseded.",
+     {"\r\n  Entry  File name           Size  Uploaded                         State       Description\r\n",
+      "\r\n      1  NEWFILE.ZIP           24  ", "  SUPERSEDED  First upload\r\n",
+      "\r\n      2  OTHER.ZIP              5  ", "  current     Another file\r\n",
+      "\r\n      3  NEWFILE.ZIP           24  ", "  current     Second upload\r\n"}},
+    {"BriefWithFileNameAndLast", "/db=uploads /brief /FILE=newfile.zip /LAST=1", {},
+     "1 entry shown of 3 in UPLOADS.DAT: 1 current, 0 superseded; file name NEWFILE.ZIP.",
+     {"\r\n      3  NEWFILE.ZIP           24  "}},
     {"FileNameNotThere", "/DB=UPLOADS /FILE=MISSING.ZIP", {},
      "0 entries shown of 3 in UPLOADS.DAT: 0 current, 0 superseded; file name MISSING.ZIP.", {}},
 };
@@ -247,7 +256,7 @@ struct NothingCase {
 const NothingCase kNothingCases[] = {
     {"Help", false, "/?",
      Text("trindle-list v" + ProgramVersion + " - lists the entries of a Zolt file database\r\n"
-          "Usage: trindle-list /DB=x [/LAST=n] [/FILE=x]\r\n"),
+          "Usage: trindle-list /DB=x [/LAST=n] [/FILE=x] [/BRIEF]\r\n"),
      false, 0},
     {"NoOptions", true, "", Text(kUsage + "\r\ntrindle-list v" + ProgramVersion), false, 1},
     {"BareDb", true, "/DB /LAST=1", Text(kUsage), false, 1},
