@@ -29,7 +29,9 @@ namespace {
 void TakeDizDescription(UploadRequest& request) {
     const archive::DizResult diz = archive::ReadDiz(request.SourceFile);
     if (diz.status == archive::DizStatus::Damaged) {
-        LogFailure(Step::ReadDiz, "FILE_ID.DIZ of " + request.UploadFile + " not read: " + diz.note);
+        // The path as the sysop gave it: upper-cased, a Linux path names
+        // nothing.
+        LogFailure(Step::ReadDiz, "FILE_ID.DIZ of " + request.SourceFile + " not read: " + diz.note);
         return;
     }
     if (diz.status != archive::DizStatus::Found) return;

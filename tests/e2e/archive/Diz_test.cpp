@@ -236,6 +236,20 @@ TEST_P(DizUploads, EntryAndDescriptionFile) {
 
 INSTANTIATE_TEST_SUITE_P(Diz, DizUploads, ::testing::ValuesIn(kDizCases), tablecases::ByName{});
 
+// A damaged archive's log line names the source as the sysop gave it, in
+// its letter case: the upper-cased name is no path on Linux.
+TEST(DizLogLine, NamesTheSourceAsGiven) {
+    bbs::Tree tree;
+    bbs::WriteDefaultTree(tree);
+    testfiles::WriteFile(tree.Path("IN\\Broken.zip"), Fixture("zip-truncated.zip")());
+    const e2e::RunResult r = e2e::Run(tree.Path(), "/FILE=IN\\Broken.zip /DB=UPLOADS /DIZ");
+    ASSERT_EQ(r.out, BannerText() + kUploaded);
+    const std::vector<std::string> log = bbs::LogLines(tree.Path());
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].rfind(e2e::LogHead("modArchive ReadDiz") + "FILE_ID.DIZ of IN\\Broken.zip not read: ", 0), 0u)
+        << log[0];
+}
+
 // Without "/DIZ" the upload opens its source twice, to check it and to
 // copy it; with it, once more in between. The third opening of the source
 // fails here (fault seam), so a run that reads the archive cannot pass
