@@ -62,6 +62,23 @@ std::map<std::string, std::string> WineEnvironment(const std::string& prefix) {
 
 }  // namespace
 
+bool NativeRunLock::Take(const std::filesystem::path& file) {
+    // Not inherited: a run started meanwhile would keep this open file,
+    // and with it the lock, alive in itself.
+    fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    struct flock first {};
+    first.l_type = F_WRLCK;
+    first.l_whence = SEEK_SET;
+    first.l_start = 0;
+    first.l_len = 1;
+    return fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &first) == 0;
+}
+
+void NativeRunLock::Release() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
 bool HoldFileKnown() { return !EnvOrEmpty("TRINDLE_HOLDFILE").empty(); }
 
 namespace {

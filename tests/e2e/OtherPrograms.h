@@ -21,6 +21,19 @@
 
 namespace e2e {
 
+// The run lock as any native program of the BBS takes it, apart from the
+// program under test: an open-file-description record lock on the first
+// byte of the file.
+struct NativeRunLock {
+    int fd = -1;
+    bool Take(const std::filesystem::path& file);
+    void Release();
+    NativeRunLock() = default;
+    NativeRunLock(const NativeRunLock&) = delete;
+    NativeRunLock& operator=(const NativeRunLock&) = delete;
+    ~NativeRunLock() { Release(); }
+};
+
 // False when the test run was not told where holdfile.exe is
 // (TRINDLE_HOLDFILE), as in the native build's run.
 bool HoldFileKnown();

@@ -872,68 +872,87 @@ void PrintTo(const Sweep& c, std::ostream* os) { *os << c.name; }
 
 class EveryFailurePoint : public ::testing::TestWithParam<Sweep> {};
 
-// The upload over an older copy with its Nth use of the class failing, for
-// N = 1, 2, ... until a run no longer meets the fault; that run must be a
-// whole upload.
-// Failure points are tried a few at a time, each run in a tree of its own:
+// Points are tried a few at a time, each run in a tree of its own:
 // most of a run's time, under Wine, is the program's start, which a second
 // core spends as well as the first.
 constexpr int kPointsAtOnce = 2;
 
-TEST_P(EveryFailurePoint, LeavesOnlyWholeStepsInTheirOrder) {
-    const Sweep& sweep = GetParam();
+// One upload over an older copy per use of the sweep's classes, `action`
+// ("io-error", "kill") at use N = 1, 2, ... until a run no longer meets it,
+// with `environment` besides. `atPoint` checks each run that met it, `past`
+// the first that did not; `points` counts those met.
+struct SweepPoint {
+    bbs::Tree tree;
+    Before before;
+    std::string faults;
+    std::future<e2e::RunResult> run;
+};
+using PointCheck = std::function<void(SweepPoint&, const e2e::RunResult&)>;
+
+void SweepPoints(const Sweep& sweep, const char* action, const std::map<std::string, std::string>& environment,
+                 const PointCheck& atPoint, const PointCheck& past, int& points) {
     const char* arguments = sweep.moving ? kMoving : kFaultArguments;
-    int failurePoints = 0;
-    bool swept = false;
-    for (int first = 1; !swept; first += kPointsAtOnce) {
+    const std::string met = std::string(": ") + action + "\n";
+    for (int first = 1;; first += kPointsAtOnce) {
         ASSERT_LT(first, 1000) << "the run never got past its faults";
-        struct Point {
-            bbs::Tree tree;
-            Before before;
-            std::string faults;
-            std::future<e2e::RunResult> run;
-        };
-        std::vector<Point> points(kPointsAtOnce);
+        std::vector<SweepPoint> batch(kPointsAtOnce);
         for (int i = 0; i < kPointsAtOnce; ++i) {
-            Point& p = points[static_cast<std::size_t>(i)];
+            SweepPoint& p = batch[static_cast<std::size_t>(i)];
             WriteTree(p.tree, kOlderCopyInPlace);
             p.before = TakeBefore(p.tree);
-            p.faults = std::string(sweep.calls) + ":" + std::to_string(first + i) + ":io-error";
+            p.faults = std::string(sweep.calls) + ":" + std::to_string(first + i) + ":" + action;
             if (*sweep.with) p.faults += std::string(";") + sweep.with;
         }
-        for (Point& p : points) {
-            // A failed close may leave the run's own lock file open, locked,
-            // so that its next turn waits out the whole run-lock wait:
-            // shortened.
-            p.run = std::async(std::launch::async, [&p, arguments] {
-                return e2e::Run(p.tree.Path(), arguments,
-                                {{"TRINDLE_FAULTS", p.faults}, {"TRINDLE_WAITS", "busy=2000;lock=2000"}},
-                                e2e::Program::Probe);
+        for (SweepPoint& p : batch) {
+            std::map<std::string, std::string> env = environment;
+            env["TRINDLE_FAULTS"] = p.faults;
+            p.run = std::async(std::launch::async, [&p, arguments, env] {
+                return e2e::Run(p.tree.Path(), arguments, env, e2e::Program::Probe);
             });
         }
         for (int i = 0; i < kPointsAtOnce; ++i) {
-            Point& p = points[static_cast<std::size_t>(i)];
+            SweepPoint& p = batch[static_cast<std::size_t>(i)];
             const e2e::RunResult r = p.run.get();
-            if (r.err.find(": io-error\n") == std::string::npos) {
-                // Past the last failure point: the runs after this one meet
-                // none either.
-                SCOPED_TRACE("no fault met at use " + std::to_string(first + i));
-                for (int j = i + 1; j < kPointsAtOnce; ++j) points[static_cast<std::size_t>(j)].run.wait();
-                if (*sweep.with) {
-                    CheckAnyFailurePoint(p.tree, p.before, r, sweep.moving);
-                } else {
-                    const FaultCase whole{"Whole", "", nullptr, kSuccess, "", sweep.moving ? Moved(Whole()) : Whole()};
-                    CheckEndingAndLog(whole, r.out, LogLines(p.tree));
-                    CheckLeftBehind(p.tree, p.before, whole.left);
-                }
-                swept = true;
-                break;
+            if (r.err.find(met) == std::string::npos) {
+                // Past the last point: the runs after this one meet none either.
+                SCOPED_TRACE("none met at use " + std::to_string(first + i));
+                for (int j = i + 1; j < kPointsAtOnce; ++j) batch[static_cast<std::size_t>(j)].run.wait();
+                past(p, r);
+                return;
             }
             SCOPED_TRACE(p.faults + ", " + r.err);
-            CheckAnyFailurePoint(p.tree, p.before, r, sweep.moving);
-            ++failurePoints;
+            atPoint(p, r);
+            ++points;
         }
     }
+}
+
+// A run past the last point: a whole upload.
+void CheckWholeUpload(const Sweep& sweep, SweepPoint& p, const e2e::RunResult& r) {
+    const FaultCase whole{"Whole", "", nullptr, kSuccess, "", sweep.moving ? Moved(Whole()) : Whole()};
+    CheckEndingAndLog(whole, r.out, LogLines(p.tree));
+    CheckLeftBehind(p.tree, p.before, whole.left);
+}
+
+// The upload over an older copy with its Nth use of the class failing, for
+// N = 1, 2, ... until a run no longer meets the fault; that run must be a
+// whole upload.
+TEST_P(EveryFailurePoint, LeavesOnlyWholeStepsInTheirOrder) {
+    const Sweep& sweep = GetParam();
+    int failurePoints = 0;
+    const PointCheck atPoint = [&](SweepPoint& p, const e2e::RunResult& r) {
+        CheckAnyFailurePoint(p.tree, p.before, r, sweep.moving);
+    };
+    // A failed close may leave the run's own lock file open, locked, so
+    // that its next turn waits out the whole run-lock wait: shortened.
+    SweepPoints(sweep, "io-error", {{"TRINDLE_WAITS", "busy=2000;lock=2000"}}, atPoint,
+                [&](SweepPoint& p, const e2e::RunResult& r) {
+                    if (*sweep.with)
+                        atPoint(p, r);
+                    else
+                        CheckWholeUpload(sweep, p, r);
+                },
+                failurePoints);
     // A sweep that met no failure point tested nothing: a class this build
     // has no row for, or one that the run never reaches.
     EXPECT_GE(failurePoints, 1) << "the run met no " << sweep.calls << " fault in this build";
@@ -1043,45 +1062,11 @@ class EveryKillPoint : public ::testing::TestWithParam<Sweep> {};
 // right what each kill left.
 TEST_P(EveryKillPoint, LeavesTheUploadDoneOrNotDone) {
     const Sweep& sweep = GetParam();
-    const char* arguments = sweep.moving ? kMoving : kFaultArguments;
     int killPoints = 0;
-    bool swept = false;
-    for (int first = 1; !swept; first += kPointsAtOnce) {
-        ASSERT_LT(first, 1000) << "the run never got past its kills";
-        struct Point {
-            bbs::Tree tree;
-            Before before;
-            std::string faults;
-            std::future<e2e::RunResult> run;
-        };
-        std::vector<Point> points(kPointsAtOnce);
-        for (int i = 0; i < kPointsAtOnce; ++i) {
-            Point& p = points[static_cast<std::size_t>(i)];
-            WriteTree(p.tree, kOlderCopyInPlace);
-            p.before = TakeBefore(p.tree);
-            p.faults = std::string(sweep.calls) + ":" + std::to_string(first + i) + ":kill";
-        }
-        for (Point& p : points)
-            p.run = std::async(std::launch::async, [&p, arguments] {
-                return e2e::Run(p.tree.Path(), arguments, {{"TRINDLE_FAULTS", p.faults}}, e2e::Program::Probe);
-            });
-        for (int i = 0; i < kPointsAtOnce; ++i) {
-            Point& p = points[static_cast<std::size_t>(i)];
-            const e2e::RunResult r = p.run.get();
-            if (r.err.find(": kill") == std::string::npos) {
-                SCOPED_TRACE("no kill met at use " + std::to_string(first + i));
-                for (int j = i + 1; j < kPointsAtOnce; ++j) points[static_cast<std::size_t>(j)].run.wait();
-                const FaultCase whole{"Whole", "", nullptr, kSuccess, "", sweep.moving ? Moved(Whole()) : Whole()};
-                CheckEndingAndLog(whole, r.out, LogLines(p.tree));
-                CheckLeftBehind(p.tree, p.before, whole.left);
-                swept = true;
-                break;
-            }
-            SCOPED_TRACE(p.faults + ", " + r.err);
-            CheckKilledThenRecovered(p.tree, p.before, r, sweep.moving);
-            ++killPoints;
-        }
-    }
+    SweepPoints(
+        sweep, "kill", {},
+        [&](SweepPoint& p, const e2e::RunResult& r) { CheckKilledThenRecovered(p.tree, p.before, r, sweep.moving); },
+        [&](SweepPoint& p, const e2e::RunResult& r) { CheckWholeUpload(sweep, p, r); }, killPoints);
     EXPECT_GE(killPoints, 1) << "the run met no " << sweep.calls << " kill in this build";
     RecordProperty("killPoints", killPoints);
     std::printf("%s: %d kill points\n", sweep.name, killPoints);

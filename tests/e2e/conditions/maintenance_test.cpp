@@ -41,27 +41,6 @@ using testfiles::PutInt32;
 
 const std::string kText = "Maintained" + e2e::kPostedBy;
 
-// The run lock as a native program of the BBS takes it: an open-file-
-// description record lock on the first byte of DATA\TRINDLE.LCK.
-struct NativeRunLock {
-    int fd = -1;
-    bool Take(const fs::path& file) {
-        // Not inherited: the run started meanwhile would keep the lock alive.
-        fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        struct flock first {};
-        first.l_type = F_WRLCK;
-        first.l_whence = SEEK_SET;
-        first.l_start = 0;
-        first.l_len = 1;
-        return fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &first) == 0;
-    }
-    void Release() {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
-    ~NativeRunLock() { Release(); }
-};
-
 enum class Outcome {
     Uploaded,  // the upload is stored into the files as the maintenance left them
     // /MOVE of a source the FTP server stored anew while the run waited to
@@ -173,7 +152,7 @@ void CheckMaintenance(const MaintenanceCase& c, Moment moment) {
     if (moment == Moment::LockWait) {
         // The run lock held by another program until the maintenance is done.
         const fs::path lockFile = tree.Path("DATA\\TRINDLE.LCK");
-        NativeRunLock native;
+        e2e::NativeRunLock native;
         e2e::Hold hold;
         if (wine) {
             hold = e2e::StartHold(lockFile, 600000, e2e::HoldKind::Lock);

@@ -74,7 +74,9 @@ TEST(KilledProbe, LeavesWhatItLeftAndNothingMore) {
     // a change to a file that was there before.
     const std::set<std::string> byKilled = killed.Changed();
     for (const std::string& name : failed.Changed()) {
-        if (name != "Z32ERROR.LOG") EXPECT_EQ(byKilled.count(name), 1u) << name;
+        if (name != "Z32ERROR.LOG") {
+            EXPECT_EQ(byKilled.count(name), 1u) << name;
+        }
     }
     const e2e::Bytes& upload = killed.before.at("IN/NEWFILE.ZIP");
     const std::set<std::string> byFailed = failed.Changed();

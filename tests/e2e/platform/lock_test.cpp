@@ -40,32 +40,10 @@ enum class Side {
     SecondPrefix,  // the same in the second Wine prefix
 };
 
-// The lock as any native program takes it, written here apart from the
-// program: an open-file-description record lock on the first byte.
-struct NativeLock {
-    int fd = -1;
-    bool Take(const fs::path& file) {
-        // Not inherited: a run started meanwhile would keep this open file,
-        // and with it the lock, alive in itself.
-        fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        struct flock first {};
-        first.l_type = F_WRLCK;
-        first.l_whence = SEEK_SET;
-        first.l_start = 0;
-        first.l_len = 1;
-        return fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &first) == 0;
-    }
-    void Release() {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
-    ~NativeLock() { Release(); }
-};
-
 // The lock held by one side: natively here, or by holdfile under Wine.
 struct Holder {
     Side side;
-    NativeLock native;
+    e2e::NativeRunLock native;
     e2e::Hold wine;
     Clock::time_point heldAt;
     std::string failure;
