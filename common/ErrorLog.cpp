@@ -43,7 +43,15 @@ bool LogError(const std::string& procedure, const std::string& version, const st
     try {
         WriteToFile(TrimSpaces(logFile), line, false);
         return true;
-    } catch (const FileError&) {
+    } catch (const FileError& failure) {
+        // The sysop is told to read the log; when it cannot be written (a
+        // main directory the account may not write, a full disk), the line
+        // and the reason go to standard error instead, so that no failure
+        // leaves nothing to read. Standard output, which callers parse,
+        // stays as it is.
+        plat::WriteHandle(plat::GetStdHandle(plat::StdStream::Error),
+                          TrimSpaces(ProgramName) + " could not write its error log: " + failure.what() +
+                              "\r\nThe line it was to log:\r\n" + line + "\r\n");
         return false;
     }
 }

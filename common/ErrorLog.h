@@ -6,8 +6,9 @@
 namespace modCommonFunctions {
 
 // Appends one line to the log; control bytes other than TAB in the
-// description are written as <XX>, so that one message is always one line. The log is where failures go, so a failure
-// to write it has nowhere left to go: it is answered false, never thrown.
+// description are written as <XX>, so that one message is always one line.
+// A log that cannot be written is answered false, never thrown, and the
+// line goes to standard error with the reason the log could not take it.
 bool LogError(const std::string& procedure, const std::string& version, const std::string& module,
               const std::string& description, const std::string& logFile);
 

@@ -67,6 +67,7 @@ enum class Step {
     EnterMainDirectory,
     StampToolVersion,
     FindUserByHandle,
+    CountUsers,
     ReadUser,
     FindDatabase,
     ReadDatabase,
@@ -98,8 +99,10 @@ inline constexpr StepName kStepNames[] = {
     {Step::EnterMainDirectory, "LoadCfg", "modTrindle"},
     // startup/Configuration.cpp: Trindle's version stamp in Z32DATA.DAT.
     {Step::StampToolVersion, "UpdateZ32Dat", "modGravelin"},
-    // startup/ArgumentChecks.cpp: "/FROM" by handle, the user, the database.
+    // startup/ArgumentChecks.cpp: "/FROM" by handle, the users, the user,
+    // the database.
     {Step::FindUserByHandle, "FindHandle", "modZolt"},
+    {Step::CountUsers, "GetUserCount", "modZolt"},
     {Step::ReadUser, "GetUser", "modZolt"},
     {Step::FindDatabase, "FindDatabaseNo", "modZolt"},
     {Step::ReadDatabase, "GetDatabaseCfg", "modZolt"},

@@ -91,7 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (file == "USERFILE.IDX" || file == "USERFILE.DAT") {
         std::int32_t found = 0;
         Tolerating([&] { found = modZolt::FindHandle(paths, "SysOp"); });
-        const std::int32_t count = modZolt::GetUserCount(paths);
+        // With only the index written, the user file is missing: a failure.
+        std::int32_t count = 0;
+        Tolerating([&] { count = modZolt::GetUserCount(paths); });
         if (count < 0) std::abort();
         if (found >= 1) Tolerating([&] { (void)modZolt::GetUser(paths, found); });
         Tolerating([&] { (void)modZolt::GetUser(paths, count + 1); });

@@ -15,7 +15,7 @@ namespace cf = modCommonFunctions;
 std::int32_t FindDatabaseNo(const SysPathsCfg& paths, const std::string& name) {
     const std::string wanted = plat::ToUpper(cf::TrimSpaces(name));
     std::int32_t number = 0;
-    HostFile file = OpenHostFile(DatabaseCfgPath(paths), plat::OpenMode::Read);
+    HostFile file = OpenRequiredHostFile(DatabaseCfgPath(paths));
     ScanRecords(file, DatabaseCfg::kLength, RecordCount(file, DatabaseCfg::kLength),
                 [&](std::uint64_t n, ZoltTypes::ConstByteSpan record) {
                     const std::string stored =
@@ -43,7 +43,7 @@ std::vector<std::string> DatabaseNames(const SysPathsCfg& paths) {
 DatabaseCfg GetDatabaseCfg(const SysPathsCfg& paths, std::int32_t number) {
     if (number < 1) throw std::out_of_range("Bad record number " + std::to_string(number));
     DatabaseCfg record;
-    HostFile file = OpenHostFile(DatabaseCfgPath(paths), plat::OpenMode::Read);
+    HostFile file = OpenRequiredHostFile(DatabaseCfgPath(paths));
     ReadRecord(file, static_cast<std::uint64_t>(number), record);
     return record;
 }

@@ -1,5 +1,5 @@
 // DATABASE.CFG, one record per file database. Failures throw FileError
-// (common/Failure.h).
+// (common/Failure.h); for the lookups a missing file is one of them.
 #pragma once
 
 #include <cstdint>

@@ -61,6 +61,52 @@ HostFile OpenHostFile(const std::string& path, plat::OpenMode mode) {
     throw failure;
 }
 
+namespace {
+
+// The folder part of a host path (\BBS\DATA of \BBS\DATA\USERFILE.DAT),
+// empty when the path has none.
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of("\\/");
+    if (slash == std::string::npos || slash == 0) return {};
+    // C:\USERFILE.DAT: the folder is the drive's root.
+    if (slash == 2 && plat::DriveLetterOf(path)) return path.substr(0, 3);
+    return path.substr(0, slash);
+}
+
+// Why a file that should be there could not be opened, in the words that
+// send the sysop to the right place: the drive, the folder, or the file.
+FileError MissingFileError(const std::string& path, const FileError& openFailure) {
+    std::uint32_t attributes = 0;
+    const std::string folder = FolderOf(path);
+    if (folder.empty() || plat::PathAttributes(folder, attributes)) {
+        if (!folder.empty() && (attributes & plat::kAttrDirectory) == 0)
+            return FileError(folder + " is not a folder (" + path + ")");
+        return openFailure;
+    }
+    const std::string folderFailure = plat::LastErrorText();
+    if (const char drive = plat::DriveLetterOf(folder)) {
+        const std::string name = {drive, ':'};
+        if (!plat::PathAttributes(name + "\\", attributes)) {
+            const std::string mapping = plat::DriveMapping(drive);
+            return FileError("The drive " + name + " is not mapped: " + plat::LastErrorText() +
+                             (mapping.empty() ? "" : " (" + mapping + ")") + ", so the folder " + folder +
+                             " cannot be reached (" + path + ")");
+        }
+    }
+    return FileError("The folder " + folder + " cannot be reached: " + folderFailure + " (" + path + ")");
+}
+
+}  // namespace
+
+HostFile OpenRequiredHostFile(const std::string& path) {
+    const plat::Handle h = plat::OpenFile(path, plat::OpenMode::Read);
+    if (h != plat::kInvalidHandle) return HostFile(h, path);
+    const FileError failure = SystemFileError(path);
+    // A file another program holds is there: the wait's failure stands.
+    if (failure.busy) throw failure;
+    throw MissingFileError(path, failure);
+}
+
 std::uint64_t FileLength(const HostFile& file) {
     if (!file.isOpen()) return 0;
     std::uint64_t length = 0;

@@ -62,6 +62,12 @@ private:
 // Opens shared and unlocked. Read: a missing file gives an empty holder.
 // Write and ReadWrite: a missing file is created; nothing is truncated.
 HostFile OpenHostFile(const std::string& path, plat::OpenMode mode);
+// For reading a file the BBS cannot do without (its users, its database
+// list): a missing one is a failure like any other, and its text tells the
+// sysop where to look. A folder on the way that cannot be reached is named,
+// with the system's reason; a drive letter that leads nowhere is named as
+// such.
+HostFile OpenRequiredHostFile(const std::string& path);
 
 std::uint64_t FileLength(const HostFile& file);
 // Complete records only: the bytes of a last, partial record do not count.

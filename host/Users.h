@@ -1,5 +1,6 @@
 // USERFILE.DAT, one record per user, and USERFILE.IDX, handle to user
-// number. Failures throw FileError (common/Failure.h).
+// number. Failures throw FileError (common/Failure.h); a missing file is one
+// of them, since a BBS always has its users.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,7 @@
 
 namespace modZolt {
 
-// Number of complete user records; 0 when USERFILE.DAT is missing.
+// Number of complete user records.
 std::int32_t GetUserCount(const ZoltTypes::SysPathsCfg& paths);
 ZoltTypes::UserRec GetUser(const ZoltTypes::SysPathsCfg& paths, std::int32_t userNumber);
 // The user number of the first index record whose handle matches, ignoring

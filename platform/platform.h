@@ -248,6 +248,10 @@ inline char DriveLetterOf(const std::string& path) {
     return 0;
 }
 bool ChangeDrive(char letter);
+// Where the system looks for a drive letter, for a message that tells a sysop
+// what to set up: POSIX, the link "<prefix>/dosdevices/x:" that stands for
+// the drive; Windows, empty (the system's own drive mapping).
+std::string DriveMapping(char letter);
 bool ChangeDirectory(const std::string& path);
 
 // Takes an existing file's protection against being replaced or removed:

@@ -88,9 +88,11 @@ std::variant<UploadRequest, Ending> CheckArguments(const std::string& arguments)
     }
     request.ShortDescription = request.Description;
 
-    // Index and configuration files that cannot be read are logged and
-    // answer "not found"; records that cannot be read are taken as zeros.
-    // A file another program holds is neither: the run ends there.
+    // The user files and the database list that cannot be read, missing
+    // ones (or a data folder that cannot be reached) included, are logged
+    // and answer "not found": the line printed is the system's own, and the
+    // log says which file or folder is to blame. A file another program
+    // holds is neither: the run ends there.
     if (!request.FromArg.empty()) {
         if (ArgumentText::IsNumeric(request.FromArg)) {
             request.UserNumber = ArgumentText::ToUserNumber(request.FromArg);
@@ -101,8 +103,10 @@ std::variant<UploadRequest, Ending> CheckArguments(const std::string& arguments)
             if (request.UserNumber == 0) return Ending{"User was not found."};
         }
     }
-    if (request.UserNumber > modZolt::GetUserCount(paths) || request.UserNumber < 1)
-        return Ending{"User number is not valid."};
+    if (request.UserNumber < 1) return Ending{"User number is not valid."};
+    const std::int32_t userCount =
+        OrLogged<IfHeld::End>(Step::CountUsers, [&] { return modZolt::GetUserCount(paths); }).value_or(0);
+    if (request.UserNumber > userCount) return Ending{"User number is not valid."};
     // A user record that cannot be read is no user to credit: the entry
     // would name a blank uploader while the run reported success.
     const std::optional<ZoltTypes::UserRec> user =

@@ -155,6 +155,8 @@ std::unordered_map<std::string, std::string>& FoundDirectories() {
     return found;
 }
 
+}  // namespace
+
 // The directory that stands for drive `letter` ("<prefix>/dosdevices/x:").
 std::string DriveDirectory(char letter) {
     std::string prefix;
@@ -167,8 +169,6 @@ std::string DriveDirectory(char letter) {
     }
     return Join(prefix, "dosdevices/") + Lower(letter) + ":";
 }
-
-}  // namespace
 
 bool ToNativePath(const std::string& path, std::string& native) {
     // A NUL would end the path early for the system and send the call to
@@ -304,5 +304,7 @@ bool MatchesWildcard(const std::string& pattern, const std::string& name) {
 }
 
 }  // namespace posix
+
+std::string DriveMapping(char letter) { return posix::DriveDirectory(letter); }
 
 }  // namespace plat

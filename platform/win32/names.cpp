@@ -93,4 +93,7 @@ std::string ToLower(const std::string& text) {
     return out;
 }
 
+// Windows maps drives itself; there is no one place to name.
+std::string DriveMapping(char) { return std::string(); }
+
 }  // namespace plat

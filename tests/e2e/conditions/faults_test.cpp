@@ -416,9 +416,7 @@ Ran RunCase(const FaultCase& c, const char* waits = "") {
 
 const FaultCase kFaultCases[] = {
     // --- the prepare: nothing of the BBS changes before it is done
-    // A user record that cannot be read credits no blank uploader.
-    {"UserRecordCannotBeRead", "read@DATA\\USERFILE.DAT:1+:access-denied", nullptr, "User number is not valid.",
-     "modZolt GetUser", Untouched()},
+    // A user record that cannot be read: FailuresExplained (explained_test).
     // The entry's time needs the zone's offset.
     {"TimeZoneCannotBeRead", "zone:1:io-error", nullptr, kFailure, "modStartup Main", Untouched()},
     {"SourceCannotBeOpened", "open@IN\\NEWFILE.ZIP:1:access-denied", nullptr, kFailure, "modStartup Main",

@@ -28,7 +28,8 @@
 #include "TableCases.h"
 #include "TestFiles.h"
 
-namespace {
+// Named, not anonymous: the test files are compiled several to a unit.
+namespace names_test {
 
 namespace fs = std::filesystem;
 using bbs::Bytes;
@@ -385,4 +386,4 @@ TEST_P(NameTable, TheFileNamedIsTheFileUploaded) {
 
 INSTANTIATE_TEST_SUITE_P(Names, NameTable, ::testing::ValuesIn(kNameCases), tablecases::ByName{});
 
-}  // namespace
+}  // namespace names_test

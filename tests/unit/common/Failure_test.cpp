@@ -37,6 +37,7 @@ const NameCase kNameCases[] = {
     {"EnterMainDirectory", Step::EnterMainDirectory, "modTrindle LoadCfg"},
     {"StampToolVersion", Step::StampToolVersion, "modGravelin UpdateZ32Dat"},
     {"FindUserByHandle", Step::FindUserByHandle, "modZolt FindHandle"},
+    {"CountUsers", Step::CountUsers, "modZolt GetUserCount"},
     {"ReadUser", Step::ReadUser, "modZolt GetUser"},
     {"FindDatabase", Step::FindDatabase, "modZolt FindDatabaseNo"},
     {"ReadDatabase", Step::ReadDatabase, "modZolt GetDatabaseCfg"},

@@ -70,9 +70,4 @@ TEST_F(Databases, GetDatabaseCfgReadsItsRecord) {
     EXPECT_TRUE(LogLines().empty());
 }
 
-TEST_F(Databases, MissingConfigurationFindsNothing) {
-    EXPECT_EQ(modZolt::FindDatabaseNo(paths, "UPLOADS"), 0);
-    EXPECT_TRUE(LogLines().empty());
-}
-
 }  // namespace

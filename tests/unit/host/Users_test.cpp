@@ -15,12 +15,11 @@ using testfiles::Bytes;
 
 struct CountCase {
     const char* name;
-    std::optional<std::size_t> size;  // none: no USERFILE.DAT
+    std::size_t size;
     std::int32_t count;
 };
 
 const CountCase kCountCases[] = {
-    {"MissingFile", std::nullopt, 0},
     {"EmptyFile", 0, 0},
     {"OneByteShortOfARecord", 1047, 0},
     {"TrailingBytesIgnored", 2 * 1048 + 4, 2},
@@ -31,7 +30,7 @@ class UserCount : public HostDirTest, public ::testing::WithParamInterface<Count
 
 TEST_P(UserCount, CountsCompleteRecords) {
     const CountCase& c = GetParam();
-    if (c.size) testfiles::WriteFile(File("USERFILE.DAT"), Bytes(*c.size, 'u'));
+    testfiles::WriteFile(File("USERFILE.DAT"), Bytes(c.size, 'u'));
     EXPECT_EQ(modZolt::GetUserCount(paths), c.count);
     EXPECT_TRUE(LogLines().empty());
 }
@@ -98,8 +97,7 @@ TEST_P(FindHandle, FindsTheUserNumber) {
 
 INSTANTIATE_TEST_SUITE_P(Users, FindHandle, ::testing::ValuesIn(kHandleCases), tablecases::ByName{});
 
-TEST_F(Users, FindHandleWithoutIndex) {
-    EXPECT_EQ(modZolt::FindHandle(paths, "sysop"), 0);
+TEST_F(Users, FindHandleInAnEmptyIndex) {
     testfiles::WriteFile(File("USERFILE.IDX"), Bytes{});
     EXPECT_EQ(modZolt::FindHandle(paths, "sysop"), 0);
     EXPECT_TRUE(LogLines().empty());
