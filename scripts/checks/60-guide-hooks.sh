@@ -25,6 +25,12 @@ hook_from_guide() {
 
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+# A case's name must not have run: nothing named PWNED anywhere in the BBS.
+ran_nothing() {
+  [ -n "$(find "$bbs" -iname 'PWNED*')" ] || return 0
+  fail "$1: ran what the name held"
+  find "$bbs" -iname 'PWNED*' -delete
+}
 
 # A fresh sample BBS with an FTP directory; its path is short (the BBS
 # stores paths in 32 and 40 characters) and plain, as the hooks demand.
@@ -36,9 +42,9 @@ new_bbs() {
 cleanup() { [ -z "${bbs:-}" ] || rm -rf "$bbs"; }
 trap cleanup EXIT
 
-# Each case: what the hook must do with the name (added, refused, or kept:
-# not added, however refused), and the name. Names meant to run something
-# try to create PWNED in the FTP or the BBS directory.
+# Each case of the two tables: what the hook must do with the name, and the
+# name. Names meant to run something try to create PWNED in the FTP or the
+# BBS directory.
 # ---------------------------------------------------------------- shell hook
 new_bbs
 hook=$bbs/bbs-upload
@@ -75,7 +81,7 @@ for case in "${sh_cases[@]}"; do
     refused) [ "$logged" = "refused: $bbs/FTP/$name" ] && [ ! -e "$bbs/FILES/$upper" ] ||
              fail "shell hook, '$name': not refused ($logged)" ;;
   esac
-  [ -z "$(find "$bbs" -name 'PWNED*')" ] || fail "shell hook, '$name': ran what the name held"
+  ran_nothing "shell hook, '$name'"
 done
 cleanup
 
@@ -91,7 +97,10 @@ hook_from_guide 'rem C:\ZOLT\BBS-UPLOAD.CMD' | sed "s|C:\\\\ZOLT|$win_sed|g; s|\
 grep -qF "cd /d $win_bbs" "$bbs/BBS-UPLOAD.CMD" || fail "the batch hook was not found in the guide"
 
 # The names as the server's command line holds them: a batch file's line
-# halves %%, so each % of a name is written %% there.
+# halves %%, so each % of a name is written %% there. "kept": Wine's cmd
+# expands %NAME% once more in the hook and drops every quote of %~1, so
+# such a name is refused, or looked for under the changed name and not
+# found; on Windows it is refused.
 cmd_cases=(
   "added   NEW-FILE_1.ZIP"
   "added   lower.case.txt"
@@ -126,7 +135,7 @@ for case in "${cmd_cases[@]}"; do
     kept) case $logged in "refused: "* | *" failed: File was not found.") ;;
             *) fail "batch hook, '$name': neither refused nor kept ($logged)" ;; esac ;;
   esac
-  [ -z "$(find "$bbs" -iname 'PWNED*')" ] || fail "batch hook, '$name': ran what the name held"
+  ran_nothing "batch hook, '$name'"
 done
 # Nothing but the plain names reached the database's file directory.
 uploaded=$(ls "$bbs/FILES" | tr '\n' ' ')
