@@ -79,6 +79,9 @@ ZoltTypes::FileEntry NewEntry(const UploadRequest& request, const std::string& e
 struct CommitPlan {
     bool sequence = false;
     std::optional<plat::OpenMode> statistics;
+    // Why statistics opened only for reading could not be opened for
+    // writing: the system's own reason, which their write then reports.
+    std::string statisticsNotWritable;
 };
 
 // The prepare's check of every host file the commit writes. The sequence
@@ -101,6 +104,7 @@ CommitPlan CheckCommitFiles(const UploadRequest& request) {
             // A file another program held past the wait is not tried again.
             if (failure.busy) throw;
             modZolt::CheckOpenable(modZolt::StatsPath(paths), plat::OpenMode::Read);
+            plan.statisticsNotWritable = failure.what();
             return plat::OpenMode::Read;
         }
     });
@@ -212,12 +216,19 @@ void StoreEntry(const CommitFiles& files, ZoltTypes::FileEntry& entry, const std
 
 // The counters are advanced only in statistics that could be read: zeros
 // written back over unreadable statistics would wipe out every figure.
-void CountUpload(const std::optional<CommitFile>& statistics) {
+void CountUpload(const std::optional<CommitFile>& statistics, const std::string& notWritable) {
     if (!statistics) return;
     auto stats = OrLogged(Step::ReadStatistics, [&] { return modZolt::ReadStatistics(statistics->file); });
     if (!stats) return;
     ZoltTypes::SetUploadCount1(*stats, CheckedIncrement(ZoltTypes::UploadCount1(*stats), "upload counter 1"));
     ZoltTypes::SetUploadCount2(*stats, CheckedIncrement(ZoltTypes::UploadCount2(*stats), "upload counter 2"));
+    // Written through a handle opened for reading, the write would fail
+    // with a text that names the handle, not the reason: the reason the
+    // file could not be opened for writing is the one a sysop can act on.
+    if (!notWritable.empty()) {
+        LogFailure(Step::WriteStatistics, notWritable);
+        return;
+    }
     OrLogged(Step::WriteStatistics, [&] { modZolt::WriteStatistics(statistics->file, *stats); });
 }
 
@@ -281,7 +292,7 @@ Ending Upload(const UploadRequest& request) {
     commit.Complete();
 
     if (setAside) modZolt::RemoveSetAside(commit.journal().setAside);
-    CountUpload(files.statistics);
+    CountUpload(files.statistics, plan.statisticsNotWritable);
 
     // The name only, never the contents: the file stays whole for any other
     // name it has, and a source that cannot be removed stays as it was.
