@@ -578,7 +578,13 @@ const Hazard kHazards[] = {
     {"FifoAsTheErrorLog", true, [](const Scene& s) { MakeFifo(s.tree.Path("Z32ERROR.LOG")); },
      {"/FILE=IN\\NEWFILE.ZIP", "/DB=UPLOADS", "/FROM=1e40"},
      [](const Scene& s, const Files& tree, const Files&, const Outcome& o) {
-         EXPECT_EQ(o.out, e2e::BannerText() + kFailed);
+         // Standard error, which this run shares with the output, carries
+         // the line the log could not take.
+         const std::string told = "Trindle could not write its error log: ";
+         const std::string line = "modStartup Main - Overflow: user number 1e40\r\n";
+         ASSERT_EQ(o.out.rfind(e2e::BannerText() + told, 0), 0u) << o.out;
+         EXPECT_NE(o.out.find("(Z32ERROR.LOG)\r\nThe line it was to log:\r\n"), std::string::npos) << o.out;
+         EXPECT_EQ(o.out.substr(o.out.size() - line.size() - kFailed.size()), line + kFailed) << o.out;
          EXPECT_EQ(e2e::Differences(e2e::Snapshot(s.tree.Path()), Unchanged(tree, s, false)), "")
              << "the log stays a FIFO, nothing else changed";
      }},
