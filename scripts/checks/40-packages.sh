@@ -162,6 +162,21 @@ Trindle v$version
   else
     fail "installed trindle-sample-bbs $sample: $(cat "$work/sample.out")"
   fi
+  # A directory whose path the BBS's fields would cut or change is refused,
+  # with the reason, before anything is written.
+  spaced=$(mktemp -u '/tmp/tr XXXXXX'); samples+=("$spaced")
+  while IFS='|' read -r dir reason; do
+    "$root/usr/bin/trindle-sample-bbs" "$dir" >"$work/refused.out" 2>&1
+    status=$?
+    if [ "$status" -eq 1 ] && grep -qF -- "$reason" "$work/refused.out" && [ ! -e "$dir" ]; then
+      pass "installed trindle-sample-bbs refuses $dir"
+    else
+      fail "installed trindle-sample-bbs $dir: exit $status, $([ -e "$dir" ] && echo written || echo nothing written): $(cat "$work/refused.out")"
+    fi
+  done <<REFUSED
+$work/$(printf 'a%.0s' {1..20})|at most 25 fit
+$spaced|holds a space
+REFUSED
   for page in "$root"/usr/share/man/man1/*.1.gz; do
     file -b "$page" | grep -q '^gzip compressed' && pass "$(basename "$page") is gzip'd" ||
       fail "$(basename "$page") is not gzip'd"
