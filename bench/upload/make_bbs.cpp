@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using bbs::Bytes;
-using testfiles::PutText;
+using bbs::PutText;
 
 void PutInt(Bytes& r, std::size_t offset, std::size_t width, std::int64_t value) {
     for (std::size_t i = 0; i < width; ++i) r[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));

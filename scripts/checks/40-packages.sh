@@ -5,7 +5,8 @@
 # finds no error or warning, that the installed programs run, that the
 # Windows programs carry their version resources, that the ZIP's FILE_ID.DIZ
 # keeps to what BBS file lists show, and that the manual pages render
-# cleanly and tell every message the program prints.
+# cleanly and tell every message the program prints, and that the packaged
+# sample-BBS tool's hint uploads when typed as printed, in sh and in cmd.
 #
 # The build directories default to the ones scripts/build.sh makes; set
 # TRINDLE_LINUX_BUILD_DIR / TRINDLE_WINDOWS_BUILD_DIR to check others.
@@ -20,7 +21,8 @@ wine=$TRINDLE_WINE
 export WINEDEBUG=-all
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+samples=()  # sample BBSs, under /tmp: their paths must be short
+trap 'rm -rf "$work" "${samples[@]}"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
@@ -33,6 +35,22 @@ expect_same() {  # what expected actual
 run_wine() {  # out-file program args...
   local out=$1; shift
   "$wine" "$@" >"$out" 2>"$out.err" </dev/null
+}
+windows_path() { printf 'Z:%s' "$1" | tr '/' '\\'; }
+# A new sample BBS directory: short, and named with a character that each
+# shell would take for a command separator unless the hint quotes it.
+new_sample() { sample=$(mktemp -u '/tmp/tr&XXXXXX'); samples+=("$sample"); }
+# The hint a sample-BBS tool printed: its indented lines, "cd" first, then
+# the upload, then the lister.
+hint_lines() {  # tool-output sed-lines
+  tr -d '\r' <"$1" | grep '^  ' | sed -n "$2"
+}
+# The last line a hint's commands printed is the upload's result.
+expect_uploaded() {  # what output-file
+  local last
+  last=$(tr -d '\r' <"$2" | sed '/^$/d' | tail -n 1)
+  if [ "$last" == "File successfully uploaded." ]; then pass "$1"; else
+    fail "$1: the last line is '$last'"; sed 's/^/    /' "$2" "$2.err" 2>/dev/null | tail -12; fi
 }
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linux/CMakeCache.txt")
@@ -103,7 +121,9 @@ Priority: optional" "$fields"
 ./usr/share/doc/trindle/changelog.gz
 ./usr/share/doc/trindle/copyright
 ./usr/share/doc/trindle/guide.md.gz
-./usr/share/man/man1/trindle.1.gz"
+./usr/share/man/man1/trindle.1.gz
+./usr/bin/trindle-sample-bbs
+./usr/share/man/man1/trindle-sample-bbs.1.gz"
   $has_lister && expected_files+=$'\n./usr/bin/trindle-list\n./usr/share/man/man1/trindle-list.1.gz'
   expect_same "deb contents" "$(sort <<<"$expected_files")" \
     "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)"
@@ -126,6 +146,37 @@ Trindle v$version
     grep -q "/DB=" "$work/list-help" && pass "installed trindle-list /? prints its help" ||
       fail "installed trindle-list /?: $(head -3 "$work/list-help")"
   fi
+  (cd "$work/cwd" && "$root/usr/bin/trindle-sample-bbs" '/?' >"$work/sample-help" 2>&1)
+  grep -q "^Usage: trindle-sample-bbs DIR" "$work/sample-help" && pass "installed trindle-sample-bbs /? prints its usage" ||
+    fail "installed trindle-sample-bbs /?: $(head -3 "$work/sample-help")"
+
+  # A sysop with only the package: the sample BBS, then its hint typed into
+  # sh exactly as printed, with the installed programs on PATH.
+  new_sample
+  if PATH=$root/usr/bin:$PATH "$root/usr/bin/trindle-sample-bbs" "$sample" >"$work/sample.out" 2>&1; then
+    (PATH=$root/usr/bin:$PATH sh -c "$(hint_lines "$work/sample.out" 1,2p)" >"$work/hint.out" 2>"$work/hint.out.err")
+    expect_uploaded "the installed sample BBS's upload hint, in sh" "$work/hint.out"
+    (PATH=$root/usr/bin:$PATH sh -c "$(hint_lines "$work/sample.out" '1p;3p')" >"$work/hint-list.out" 2>&1)
+    grep -q '^Entry 1 of 1 (current)' "$work/hint-list.out" && pass "the installed sample BBS's lister hint, in sh" ||
+      { fail "the installed sample BBS's lister hint, in sh:"; sed 's/^/    /' "$work/sample.out" "$work/hint-list.out"; }
+  else
+    fail "installed trindle-sample-bbs $sample: $(cat "$work/sample.out")"
+  fi
+  # A directory whose path the BBS's fields would cut or change is refused,
+  # with the reason, before anything is written.
+  spaced=$(mktemp -u '/tmp/tr XXXXXX'); samples+=("$spaced")
+  while IFS='|' read -r dir reason; do
+    "$root/usr/bin/trindle-sample-bbs" "$dir" >"$work/refused.out" 2>&1
+    status=$?
+    if [ "$status" -eq 1 ] && grep -qF -- "$reason" "$work/refused.out" && [ ! -e "$dir" ]; then
+      pass "installed trindle-sample-bbs refuses $dir"
+    else
+      fail "installed trindle-sample-bbs $dir: exit $status, $([ -e "$dir" ] && echo written || echo nothing written): $(cat "$work/refused.out")"
+    fi
+  done <<REFUSED
+$work/$(printf 'a%.0s' {1..20})|at most 25 fit
+$spaced|holds a space
+REFUSED
   for page in "$root"/usr/share/man/man1/*.1.gz; do
     file -b "$page" | grep -q '^gzip compressed' && pass "$(basename "$page") is gzip'd" ||
       fail "$(basename "$page") is not gzip'd"
@@ -145,7 +196,8 @@ if [ -f "$zip" ]; then
   expected_names="FILE_ID.DIZ
 LICENSE.txt
 README.txt
-trindle.exe"
+trindle.exe
+trindle-sample-bbs.exe"
   $has_lister && expected_names+=$'\ntrindle-list.exe'
   expect_same "zip contents" "$(sort <<<"$expected_names")" "$(unzip -Z1 "$zip" | sort)"
 
@@ -190,7 +242,7 @@ trindle.exe"
 
   # The version resources as the system reads them for the file properties.
   info=$windows/packaging/trindle_version_info.exe
-  for exe in trindle trindle-list; do
+  for exe in trindle trindle-list trindle-sample-bbs; do
     [ "$exe" = trindle-list ] && ! $has_lister && continue
     (cd "$work/zip" && run_wine "$work/$exe.info" "$info" "$exe.exe")
     expect_same "$exe.exe version resource" "$exe.exe
@@ -205,6 +257,17 @@ OriginalFilename=$exe.exe" "$(tr -d '\r' <"$work/$exe.info" | grep -v -e '^FileD
   done
   (cd "$work/zip" && run_wine "$work/ver.out" trindle.exe /VER)
   expect_same "packaged trindle.exe /VER under Wine" "$version" "$(tr -d '\r' <"$work/ver.out" | tail -n 1)"
+  # The ZIP unpacked into a directory off PATH and the tool run from there,
+  # as a sysop does on Windows: its hint, typed into cmd as printed (a batch
+  # file passes lines exactly), must still find the programs after the cd.
+  new_sample
+  if (cd "$work/zip" && run_wine "$work/sample-win.out" trindle-sample-bbs.exe "$sample"); then
+    { echo '@echo off'; hint_lines "$work/sample-win.out" 1,2p; } | sed 's/$/\r/' >"$work/hint.bat"
+    run_wine "$work/hint-win.out" cmd /c "$(windows_path "$work/hint.bat")"
+    expect_uploaded "the packaged sample BBS's upload hint, in cmd under Wine" "$work/hint-win.out"
+  else
+    fail "packaged trindle-sample-bbs.exe $sample: $(cat "$work/sample-win.out" "$work/sample-win.out.err")"
+  fi
   # Stand-alone: nothing but DLLs of Windows itself (zlib is linked in).
   for exe in "$work"/zip/*.exe; do
     dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '[:lower:]' '[:upper:]')
@@ -220,7 +283,7 @@ fi
 # ------------------------------------------------------------------ manual pages
 # The sources and the pages as installed; C.UTF-8 exists on every Debian
 # machine, so a missing locale cannot pass for a warning of the page.
-pages=("$top/docs/trindle.1")
+pages=("$top/docs/trindle.1" "$top/docs/trindle-sample-bbs.1")
 $has_lister && pages+=("$top/docs/trindle-list.1")
 [ -n "${root:-}" ] && pages+=("$root"/usr/share/man/man1/*.1.gz)
 for page in "${pages[@]}"; do

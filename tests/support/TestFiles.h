@@ -8,9 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "RecordBytes.h"
+
 namespace testfiles {
 
-using Bytes = std::vector<std::uint8_t>;
+// The record images and file writes of the BBS writer, under the tests' name.
+using bbs::Bytes;
+using bbs::PutInt16;
+using bbs::PutInt32;
+using bbs::PutText;
+using bbs::WriteFile;
 
 class TempDir {
 public:
@@ -30,18 +37,12 @@ private:
     std::filesystem::path path_;
 };
 
-void WriteFile(const std::filesystem::path& file, const Bytes& bytes);
-void WriteFile(const std::filesystem::path& file, const std::string& bytes);
 Bytes ReadFile(const std::filesystem::path& file);
 std::string ReadText(const std::filesystem::path& file);
 bool Exists(const std::filesystem::path& file);
 
 // A record image of `size` bytes, every byte `fill`.
 Bytes Filled(std::size_t size, std::uint8_t fill = 0);
-// Writes text at offset, space-padded or cut to width.
-void PutText(Bytes& record, std::size_t offset, std::size_t width, const std::string& text);
-void PutInt16(Bytes& record, std::size_t offset, std::int16_t value);
-void PutInt32(Bytes& record, std::size_t offset, std::int32_t value);
 std::int16_t GetInt16(const Bytes& record, std::size_t offset);
 std::int32_t GetInt32(const Bytes& record, std::size_t offset);
 std::string GetText(const Bytes& record, std::size_t offset, std::size_t width);

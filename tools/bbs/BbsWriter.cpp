@@ -5,9 +5,6 @@
 namespace bbs {
 
 namespace fs = std::filesystem;
-using testfiles::PutInt16;
-using testfiles::PutInt32;
-using testfiles::PutText;
 
 namespace {
 
@@ -138,23 +135,23 @@ void WriteBbs(const fs::path& root, const Contents& c) {
     for (const Database& db : c.databases)
         if (db.filePath.rfind(host + "\\", 0) == 0) fs::create_directories(Below(root, db.filePath.substr(host.size())));
 
-    testfiles::WriteFile(root / "SYSPATHS.CFG", sysPaths);
-    testfiles::WriteFile(root / "MAIN.CFG", Blank(372, 0x51, c.patterned));
+    WriteFile(root / "SYSPATHS.CFG", sysPaths);
+    WriteFile(root / "MAIN.CFG", Blank(372, 0x51, c.patterned));
     Bytes versions = Pattern(261, 0x61);
     if (!c.patterned) versions.assign(261, ' ');
-    testfiles::WriteFile(root / "Z32DATA.DAT", versions);
-    testfiles::WriteFile(root / "DATABASE.CFG", DatabaseFile(c.databases, c.patterned));
-    testfiles::WriteFile(root / "DATA" / "USERFILE.DAT", UserFile(c.users, c.patterned));
-    testfiles::WriteFile(root / "DATA" / "USERFILE.IDX", UserIndexFile(c.users, c.patterned));
-    testfiles::WriteFile(root / "DATA" / "NET.1", c.net1);
+    WriteFile(root / "Z32DATA.DAT", versions);
+    WriteFile(root / "DATABASE.CFG", DatabaseFile(c.databases, c.patterned));
+    WriteFile(root / "DATA" / "USERFILE.DAT", UserFile(c.users, c.patterned));
+    WriteFile(root / "DATA" / "USERFILE.IDX", UserIndexFile(c.users, c.patterned));
+    WriteFile(root / "DATA" / "NET.1", c.net1);
     Bytes seq(4);
     PutInt32(seq, 0, c.lastSeqNum);
-    testfiles::WriteFile(root / "DATA" / "DBSEQ.DAT", seq);
+    WriteFile(root / "DATA" / "DBSEQ.DAT", seq);
     Bytes stats = Blank(88, 0x71, c.patterned);
     PutInt32(stats, 52, c.uploadCount1);
     PutInt32(stats, 56, c.uploadCount2);
-    testfiles::WriteFile(root / "DATA" / "STATKOBB.DAT", stats);
-    for (const auto& [name, bytes] : c.files) testfiles::WriteFile(Below(root, name), bytes);
+    WriteFile(root / "DATA" / "STATKOBB.DAT", stats);
+    for (const auto& [name, bytes] : c.files) WriteFile(Below(root, name), bytes);
 }
 
 }  // namespace bbs

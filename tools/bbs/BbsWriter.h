@@ -10,11 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "TestFiles.h"
+#include "RecordBytes.h"
 
 namespace bbs {
-
-using testfiles::Bytes;
 
 struct User {
     std::string name1, name2, handle;
