@@ -56,6 +56,12 @@ struct Refusal : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The run's turn of the run lock never came: another run kept it past the
+// wait. No later file of a batch would fare better.
+struct TurnNotTaken : Refusal {
+    using Refusal::Refusal;
+};
+
 // ------------------------------------------------------------ log names
 
 // The places a run writes a log line: its error path, each failure it goes

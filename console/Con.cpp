@@ -1,5 +1,7 @@
 #include "console/Con.h"
 
+#include <atomic>
+
 namespace Con {
 
 ConState State;
@@ -10,6 +12,9 @@ namespace {
 constexpr std::uint32_t kRunInputMode = 7;   // processed, line, echo
 constexpr std::uint32_t kRunOutputMode = 3;  // processed, wrap at end of line
 bool g_terminated = false;
+// Lock-free, so that a signal handler may set it.
+std::atomic<bool> g_stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 }  // namespace
 
 void ConInit() {
@@ -39,7 +44,7 @@ std::uint32_t ConPrint(const std::string& text) { return plat::WriteHandle(State
 
 bool ConFlushInput() { return plat::FlushConsoleInput(State.StdIn); }
 
-void ConTerminate() {
+void ConTerminate(int status) {
     if (!g_terminated) {
         g_terminated = true;
         plat::SetConsoleTextAttribute(State.StdOut, static_cast<std::uint16_t>(State.SavedAttributes));
@@ -49,9 +54,14 @@ void ConTerminate() {
         plat::CloseHandle(State.StdIn);
         plat::CloseHandle(State.StdOut);
     }
-    plat::ExitProcess(0);
+    plat::ExitProcess(static_cast<std::uint32_t>(status));
 }
 
-bool ConCtrlHandler(std::uint32_t) { return true; }
+bool ConCtrlHandler(std::uint32_t) {
+    g_stopRequested.store(true);
+    return true;
+}
+
+bool ConStopRequested() { return g_stopRequested.load(); }
 
 }  // namespace Con

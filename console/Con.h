@@ -26,11 +26,15 @@ void ConInit();
 // Writes text and CR LF in one write; returns the bytes written.
 std::uint32_t ConPrint(const std::string& text);
 bool ConFlushInput();
-// Puts the console back as ConInit found it and exits with status 0. Runs
+// Puts the console back as ConInit found it and exits with `status`. Runs
 // once: a second call only exits.
-[[noreturn]] void ConTerminate();
+[[noreturn]] void ConTerminate(int status = 0);
 // Every control event is handled, so Ctrl+C or Ctrl+Break never cut a run
-// short; it touches no state, since the system calls it on another thread.
+// short; it only notes the request, since the system calls it on another
+// thread (or in a signal handler).
 bool ConCtrlHandler(std::uint32_t eventType);
+// Whether Ctrl+C or Ctrl+Break was pressed: a batch stops after the file in
+// hand.
+bool ConStopRequested();
 
 }  // namespace Con

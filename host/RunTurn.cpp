@@ -9,7 +9,7 @@ RunTurn::RunTurn(const std::string& lockFile)
     // Not the system's no: another run kept its turn past the wait, and
     // Trindle will not upload beside it.
     if (lock.timedOut)
-        throw Refusal("Waited " + std::to_string(plat::WaitMs(plat::Wait::RunLock) / 1000) +
+        throw TurnNotTaken("Waited " + std::to_string(plat::WaitMs(plat::Wait::RunLock) / 1000) +
                       " seconds for another Trindle run to finish (" + lockFile + "); nothing was uploaded");
     if (!lock.held) throw SystemFileError(lockFile);
 }

@@ -43,6 +43,9 @@ void RememberArguments(int argc, char** argv);
 // code page lacks becomes "?", never a look-alike ("best fit" would turn a
 // fullwidth solidus into "/" and an Omega into "O").
 std::string RawArgumentText();
+// Whether RawArgumentText put "?" for a character the code page lacks: a "?"
+// there may then be no wildcard the user typed.
+bool ArgumentCharactersLost();
 
 [[noreturn]] void ExitProcess(std::uint32_t code);
 

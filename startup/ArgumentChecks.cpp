@@ -1,6 +1,9 @@
 #include "startup/ArgumentChecks.h"
 
+#include <algorithm>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "archive/Diz.h"
 #include "common/CmdArg.h"
@@ -27,6 +30,7 @@ namespace {
 // on with the description it had; an archive without a usable DIZ, or a
 // file that is no archive, is nothing to note.
 void TakeDizDescription(UploadRequest& request) {
+    if (!request.UseDiz) return;
     const archive::DizResult diz = archive::ReadDiz(request.SourceFile);
     if (diz.status == archive::DizStatus::Damaged) {
         // The path as the sysop gave it: upper-cased, a Linux path names
@@ -43,29 +47,18 @@ void TakeDizDescription(UploadRequest& request) {
     request.ShortDescription = text.firstLine;
 }
 
-}  // namespace
+// The description a file brings along, in place of the run's own.
+void TakeFileDescription(UploadRequest& request) { TakeDizDescription(request); }
 
-std::variant<UploadRequest, Ending> CheckArguments(const std::string& arguments) {
-    UploadRequest request;
-    auto loaded = LoadConfiguration();
-    if (const Ending* ending = std::get_if<Ending>(&loaded)) return *ending;
-    request.SysPaths = std::get<ZoltTypes::SysPathsCfg>(loaded);
-    const ZoltTypes::SysPathsCfg& paths = request.SysPaths;
-    StampToolVersion(paths);
 
-    auto option = [&](const char* name) { return GetCmdArg(arguments, name, false); };
-    request.MoveFile = !option("/M").empty() || !option("/MOVE").empty();
+// The file part of the checks: there, no device, no wildcard, a name to
+// store it under. Fills SourceFile, UploadFile and StoredName.
+std::optional<Ending> CheckFile(UploadRequest& request, const std::string& sourceFile) {
     // The name as typed finds the file, so that of "a.zip" and "A.ZIP" on a
     // file system that tells them apart the one named is the one uploaded;
     // the upper-case form is the name it is stored under.
-    request.SourceFile = TrimSpaces(option("/FILE"));
+    request.SourceFile = sourceFile;
     request.UploadFile = plat::ToUpper(request.SourceFile);
-    request.DatabaseName = plat::ToUpper(TrimSpaces(option("/DB")));
-    request.Description = TrimSpaces(option("/DESC"));
-    request.FromArg = TrimSpaces(option("/FROM"));
-    const bool useDiz = !option("/DIZ").empty();
-
-    if (request.DatabaseName.empty() || request.UploadFile.empty()) return Ending{HelpText()};
     // A relative name is found in the host's main directory, the current
     // directory since the configuration load. A device (NUL, COM1.ZIP) is
     // no file, whatever directory it is named in.
@@ -77,17 +70,12 @@ std::variant<UploadRequest, Ending> CheckArguments(const std::string& arguments)
     // A short name whose long name the code page cannot hold: the "?" in
     // its place would be the copy's name.
     if (HasWildcards(request.StoredName)) return Ending{"Wildcards are not permitted."};
+    return std::nullopt;
+}
 
-    if (request.Description.empty()) {
-        request.Description = "NO DESCRIPTION [TRINDLE]";
-    } else {
-        request.Description =
-            ReplaceText(request.Description, "$date", ArgumentText::DateText(modDateFunctions::Now()));
-        request.Description =
-            ReplaceText(request.Description, "$time", ArgumentText::TimeText(modDateFunctions::Now()));
-    }
-    request.ShortDescription = request.Description;
-
+// The user the upload is credited to and the database it goes to.
+std::optional<Ending> CheckUserAndDatabase(UploadRequest& request) {
+    const ZoltTypes::SysPathsCfg& paths = request.SysPaths;
     // The user files and the database list that cannot be read, missing
     // ones (or a data folder that cannot be reached) included, are logged
     // and answer "not found": the line printed is the system's own, and the
@@ -128,11 +116,86 @@ std::variant<UploadRequest, Ending> CheckArguments(const std::string& arguments)
             .value_or(ZoltTypes::DatabaseCfg{});
     if (!DirExists(TrimSpaces(ZoltTypes::FilePath(request.CurrentDatabase))))
         return Ending{"Database filepath not found."};
+    return std::nullopt;
+}
 
+// The files a name with a wildcard in its last part matches, in the order
+// of their stored names; the directory part as given.
+std::vector<std::string> MatchingFiles(const std::string& pattern) {
+    std::vector<std::string> names;
+    if (!plat::ListMatchingNames(pattern, names)) return {};
+    std::vector<std::pair<std::string, std::string>> ordered;
+    ordered.reserve(names.size());
+    const std::string fileName = GetFileName(pattern);
+    const std::string directory = pattern.substr(0, pattern.size() - fileName.size());
+    for (std::string& name : names) ordered.emplace_back(plat::ToUpper(name), directory + name);
+    std::sort(ordered.begin(), ordered.end());
+    std::vector<std::string> files;
+    files.reserve(ordered.size());
+    for (auto& [key, file] : ordered) files.push_back(std::move(file));
+    return files;
+}
+
+}  // namespace
+
+std::variant<UploadRequest, BatchRequest, Ending> CheckArguments(const std::string& arguments) {
+    UploadRequest request;
+    auto loaded = LoadConfiguration();
+    if (const Ending* ending = std::get_if<Ending>(&loaded)) return *ending;
+    request.SysPaths = std::get<ZoltTypes::SysPathsCfg>(loaded);
+    StampToolVersion(request.SysPaths);
+
+    auto option = [&](const char* name) { return GetCmdArg(arguments, name, false); };
+    request.MoveFile = !option("/M").empty() || !option("/MOVE").empty();
+    const std::string sourceFile = TrimSpaces(option("/FILE"));
+    request.DatabaseName = plat::ToUpper(TrimSpaces(option("/DB")));
+    request.Description = TrimSpaces(option("/DESC"));
+    request.FromArg = TrimSpaces(option("/FROM"));
+    request.UseDiz = !option("/DIZ").empty();
+
+    if (request.DatabaseName.empty() || sourceFile.empty()) return Ending{HelpText()};
+
+    // A wildcard in the name's last part names every file it matches; one
+    // anywhere before it names no directory. A "?" that may stand for a
+    // character the code page lacks is no wildcard: an Omega named must never
+    // upload the "O.TXT" beside it.
+    const std::string pattern = GetFileName(sourceFile);
+    const bool many = HasWildcards(pattern) && !plat::ArgumentCharactersLost();
+    BatchRequest batch;
+    if (many) {
+        if (HasWildcards(sourceFile.substr(0, sourceFile.size() - pattern.size())))
+            return Ending{"Wildcards are not permitted."};
+        batch.Files = MatchingFiles(sourceFile);
+        if (batch.Files.empty()) return Ending{"File was not found."};
+    } else if (auto ending = CheckFile(request, sourceFile)) {
+        return *ending;
+    }
+
+    if (request.Description.empty()) {
+        request.Description = "NO DESCRIPTION [TRINDLE]";
+    } else {
+        request.Description =
+            ReplaceText(request.Description, "$date", ArgumentText::DateText(modDateFunctions::Now()));
+        request.Description =
+            ReplaceText(request.Description, "$time", ArgumentText::TimeText(modDateFunctions::Now()));
+    }
+    request.ShortDescription = request.Description;
+
+    if (auto ending = CheckUserAndDatabase(request)) return *ending;
+    if (many) {
+        batch.Base = std::move(request);
+        return batch;
+    }
     // Only now, with every check passed: a run that ends above reads no
     // more of the file than before.
-    if (useDiz) TakeDizDescription(request);
+    TakeFileDescription(request);
     return request;
+}
+
+std::optional<Ending> CheckBatchFile(UploadRequest& request, const std::string& sourceFile) {
+    if (auto ending = CheckFile(request, sourceFile)) return ending;
+    TakeFileDescription(request);
+    return std::nullopt;
 }
 
 }  // namespace modStartup

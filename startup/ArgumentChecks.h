@@ -2,6 +2,7 @@
 // order: the configuration load and version stamp, then the options.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -10,7 +11,13 @@
 namespace modStartup {
 
 // The upload request when every check passed, else the ending of the first
-// check that failed (its message, or the help text).
-std::variant<UploadRequest, Ending> CheckArguments(const std::string& arguments);
+// check that failed (its message, or the help text). A name with a
+// wildcard in its last part gives the batch of the files it matches, with
+// the checks of the run done and those of each file still to do.
+std::variant<UploadRequest, BatchRequest, Ending> CheckArguments(const std::string& arguments);
+
+// The checks of one file of a batch, in `request` (a copy of the batch's
+// base), and its description; the ending of the check that failed.
+std::optional<Ending> CheckBatchFile(UploadRequest& request, const std::string& sourceFile);
 
 }  // namespace modStartup

@@ -8,6 +8,7 @@
 #include "common/Program.h"
 #include "console/Con.h"
 #include "startup/ArgumentChecks.h"
+#include "startup/Batch.h"
 #include "startup/Upload.h"
 
 Ending::Ending(const char* line) : lastLine(line) {}
@@ -38,9 +39,47 @@ bool OptionPresent(const std::string& arguments, const std::string& name) {
     return !modCommonFunctions::GetCmdArg(arguments, name, false).empty();
 }
 
+// The exit status "/ERRORLEVEL" asks for, by how the run ended.
+enum ExitStatus : int { kDone = 0, kRefused = 1, kErrorPath = 2 };
+
 Ending ErrorPath(const std::string& description) {
     LogFailure(Step::Run, description);
-    return {"An error has occurred."};
+    Ending ending{"An error has occurred."};
+    ending.exitStatus = kErrorPath;
+    return ending;
+}
+
+Ending WithStatus(Ending ending, int status) {
+    ending.exitStatus = status;
+    return ending;
+}
+
+// The run's ending from the checks on: a check that refused the run, the
+// one upload, or the batch with the status it set. The error path of a
+// failure anywhere below is the caller's.
+Ending CheckAndUpload(const std::string& arguments) {
+    auto checked = CheckArguments(arguments);
+    if (const Ending* ending = std::get_if<Ending>(&checked)) return WithStatus(*ending, kRefused);
+    if (const BatchRequest* batch = std::get_if<BatchRequest>(&checked)) return UploadBatch(*batch);
+    return WithStatus(Upload(std::get<UploadRequest>(checked)), kDone);
+}
+
+
+// The single error path: a failure of the run's own work, anywhere below,
+// is logged once and reported with one line.
+Ending Run(const std::string& arguments) {
+    try {
+        Con::ConPrint("");
+        Con::ConPrint(Banner());
+
+        if (OptionPresent(arguments, "/?")) return {HelpText()};
+        if (OptionPresent(arguments, "/VER") || OptionPresent(arguments, "/VERSION")) return {ProgramVersion};
+        return CheckAndUpload(arguments);
+    } catch (const std::exception& failure) {
+        return ErrorPath(failure.what());
+    } catch (...) {
+        return ErrorPath("Unknown failure");
+    }
 }
 
 }  // namespace
@@ -52,23 +91,11 @@ std::string HelpText() {
 }
 
 Ending Main(const std::string& arguments) {
-    // The single error path: a failure of the run's own work, anywhere
-    // below, is logged once and reported with one line.
-    try {
-        Con::ConPrint("");
-        Con::ConPrint(Banner());
-
-        if (OptionPresent(arguments, "/?")) return {HelpText()};
-        if (OptionPresent(arguments, "/VER") || OptionPresent(arguments, "/VERSION")) return {ProgramVersion};
-
-        auto checked = CheckArguments(arguments);
-        if (const Ending* ending = std::get_if<Ending>(&checked)) return *ending;
-        return Upload(std::get<UploadRequest>(checked));
-    } catch (const std::exception& failure) {
-        return ErrorPath(failure.what());
-    } catch (...) {
-        return ErrorPath("Unknown failure");
-    }
+    Ending ending = Run(arguments);
+    // Callers have always relied on 0; the outcome as a status only when
+    // asked for.
+    if (!OptionPresent(arguments, "/ERRORLEVEL")) ending.exitStatus = 0;
+    return ending;
 }
 
 }  // namespace modStartup

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/Records.h"
 
@@ -11,6 +12,9 @@
 // point prints it, frees the console and ends the process with status 0.
 struct Ending {
     std::string lastLine;
+    // The process's exit status: 0 unless the run asked for one that tells
+    // the outcome ("/ERRORLEVEL").
+    int exitStatus = 0;
 
     // Out of line, so that every message stays whole in the program, where
     // the package checks find it.
@@ -34,7 +38,16 @@ struct UploadRequest {
     std::string ShortDescription;  // the entry's ShortDescription before its cut to 64: the Description,
                                    // or the DIZ's first line
     std::string FromArg;           // "/FROM", trimmed, case kept
+    bool UseDiz = false;           // "/DIZ"
     std::int32_t UserNumber = 1;
     ZoltTypes::UserRec CurrentUser;
     ZoltTypes::DatabaseCfg CurrentDatabase;
+};
+
+// Many files in one run: the run's checks done in Base (its SourceFile and
+// the names after it still empty), the files in the order they are
+// uploaded, each as the directory part given and the name found.
+struct BatchRequest {
+    UploadRequest Base;
+    std::vector<std::string> Files;
 };

@@ -10,5 +10,5 @@ int main(int argc, char** argv) {
     const Ending ending = modStartup::Main(plat::RawArgumentText());
     Con::ConPrint(ending.lastLine);
     Con::ConFlushInput();
-    Con::ConTerminate();
+    Con::ConTerminate(ending.exitStatus);
 }

@@ -32,6 +32,9 @@ void RememberArguments(int argc, char** argv) {
     hook::LoadFromEnvironment();
 }
 
+// The bytes pass as they are.
+bool ArgumentCharactersLost() { return false; }
+
 std::string RawArgumentText() {
     std::string text;
     for (int i = 1; i < g_argc; ++i) {

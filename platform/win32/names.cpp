@@ -24,7 +24,7 @@ std::wstring Widened(const char* ansi) {
     return wide;
 }
 
-std::string Narrowed(const wchar_t* wide) {
+std::string Narrowed(const wchar_t* wide, bool* lost) {
     // UTF-8 as the ANSI code page (a Windows option) holds every character,
     // and takes neither the flag nor a default character.
     const bool utf8 = GetACP() == CP_UTF8;
@@ -33,7 +33,9 @@ std::string Narrowed(const wchar_t* wide) {
     const int n = WideCharToMultiByte(CP_ACP, flags, wide, -1, nullptr, 0, fallback, nullptr);
     if (n <= 0) return std::string();
     std::string ansi(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_ACP, flags, wide, -1, ansi.data(), n, fallback, nullptr);
+    BOOL usedFallback = FALSE;
+    WideCharToMultiByte(CP_ACP, flags, wide, -1, ansi.data(), n, fallback, utf8 ? nullptr : &usedFallback);
+    if (lost) *lost = usedFallback != FALSE;
     ansi.resize(static_cast<std::size_t>(n - 1));
     return ansi;
 }

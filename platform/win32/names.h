@@ -10,6 +10,8 @@
 namespace plat::win32 {
 
 std::wstring Widened(const char* ansi);
-std::string Narrowed(const wchar_t* wide);
+// `lost`, when given, says whether a character had no place in the code page
+// and became "?".
+std::string Narrowed(const wchar_t* wide, bool* lost = nullptr);
 
 }  // namespace plat::win32

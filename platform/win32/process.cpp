@@ -22,12 +22,20 @@ std::string LastErrorText() {
 
 void RememberArguments(int, char**) { hook::LoadFromEnvironment(); }
 
+namespace {
+bool g_argumentCharactersLost = false;
+}  // namespace
+
+bool ArgumentCharactersLost() { return g_argumentCharactersLost; }
+
 std::string RawArgumentText() {
     // The program's own name is skipped the way Windows parses it: a quoted
     // name runs to the closing quote, an unquoted one to the first blank.
     // GetCommandLineA would hand over the text converted by "best fit", in
     // which a fullwidth solidus is an option's slash.
-    const std::string line = win32::Narrowed(GetCommandLineW());
+    bool lost = false;
+    const std::string line = win32::Narrowed(GetCommandLineW(), &lost);
+    g_argumentCharactersLost = lost;
     const char* p = line.c_str();
     if (*p == '"') {
         ++p;

@@ -109,6 +109,8 @@ inline const std::vector<std::string> kEndings = {
     "Database filepath not found.\r\n",
     "/? - Help\r\n",                   // the help's last line
     "\r\n" + ProgramVersion + "\r\n",  // /VERSION
+    " failed.\r\n",                     // a batch's totals
+    " not tried.\r\n",                  // a batch's totals when Ctrl+C stopped it
 };
 // Whether `out` ends with one of the endings.
 bool EndedByItself(const std::string& out);

@@ -37,9 +37,12 @@ const FailedCheckCase kFailedCheckCases[] = {
     {"MissingFileBeforeDatabaseAndUser", "/FILE=IN\\MISSING.ZIP /DB=NOPE /FROM=nobody", None,
      "File was not found.\r\n"},
     {"WildcardMatchingNothing", "/FILE=IN\\*.XYZ /DB=UPLOADS", None, "File was not found.\r\n"},
-    {"StarWildcardBeforeDatabaseAndUser", "/FILE=IN\\*.ZIP /DB=NOPE /FROM=nobody", None,
-     "Wildcards are not permitted.\r\n"},
-    {"QuestionMarkWildcard", "/FILE=IN\\NEW?ILE.ZIP /DB=UPLOADS", None, "Wildcards are not permitted.\r\n"},
+    // A wildcard names every file it matches; the user and the database are
+    // checked once, before any of them.
+    {"WildcardMatchingThenUserChecked", "/FILE=IN\\*.ZIP /DB=NOPE /FROM=nobody", None, "User was not found.\r\n"},
+    {"WildcardMatchingThenDatabaseChecked", "/FILE=IN\\NEW?ILE.ZIP /DB=NOPE", None,
+     "Database was not found.\r\n"},
+    {"WildcardInADirectoryPart", "/FILE=I?\\*.ZIP /DB=UPLOADS", None, "Wildcards are not permitted.\r\n"},
     {"UnknownHandleBeforeDatabase", "/file=in\\newfile.zip /db=nope /from=nobody", None, "User was not found.\r\n"},
     {"UserNumberZeroBeforeDatabase", "/FILE=IN\\NEWFILE.ZIP /DB=NOPE /FROM=0", None, "User number is not valid.\r\n"},
     {"NegativeUserNumber", "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /FROM=-3", None, "User number is not valid.\r\n"},
