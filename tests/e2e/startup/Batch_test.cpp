@@ -4,7 +4,14 @@
 // status a script asks for.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <functional>
+#include <future>
+#include <thread>
 #include <map>
 #include <string>
 #include <vector>
@@ -98,5 +105,61 @@ TEST_P(Batches, UploadEachMatchAndTellTheOutcome) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Batch, Batches, ::testing::ValuesIn(kBatchCases), tablecases::ByName{});
+
+}  // namespace batch_test
+
+namespace batch_test {
+
+// The processes running in `dir` that are `program`: under Wine the Windows
+// program's own process, as Wine's loader names it; never another test's
+// run, nor the shell that started it.
+std::vector<pid_t> ProcessesIn(const fs::path& dir, const std::string& program) {
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        // The program itself, not a shell whose command names it.
+        const std::string commandLine = testfiles::ReadText(entry.path() / "cmdline");
+        if (commandLine.substr(0, commandLine.find('\0')).find(program) == std::string::npos) continue;
+        std::error_code noCwd;
+        if (!fs::equivalent(fs::read_symlink(entry.path() / "cwd", noCwd), dir, noCwd)) continue;
+        found.push_back(static_cast<pid_t>(std::stol(pid)));
+    }
+    return found;
+}
+
+// Ctrl+C in the middle of a batch: the file in hand is finished, no later
+// file is begun, and the totals say where the batch stopped. The run is
+// held by the seam's pause at the second file's copy while the key is
+// pressed: SIGINT, as the terminal sends it, which Wine hands to a Windows
+// program as its Ctrl+C.
+TEST(BatchCtrlC, StopsAfterTheFileInHand) {
+    bbs::Tree tree;
+    bbs::WriteDefaultTree(tree);
+    testfiles::WriteFile(tree.Path("IN\\A.ZIP"), std::string("a"));
+    testfiles::WriteFile(tree.Path("IN\\B.ZIP"), std::string("b"));
+    testfiles::TempDir signals;
+    const fs::path go = signals.path() / "GO", paused = signals.path() / "GO.paused";
+    const bool wine = e2e::UnderWine();
+    auto run = std::async(std::launch::async, [&] {
+        return e2e::Run(tree.Path(), "/FILE=IN\\*.ZIP /DB=UPLOADS /ERRORLEVEL",
+                        {{"TRINDLE_FAULTS", "read@IN\\B.ZIP:1:pause"},
+                         {"TRINDLE_PAUSE", wine ? e2e::WindowsPath(go) : go.string()}},
+                        e2e::Program::Probe);
+    });
+    while (!fs::exists(paused) && run.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+    }
+    const std::vector<pid_t> pids = ProcessesIn(tree.Path(), "trindle_probe");
+    EXPECT_EQ(pids.size(), 1u) << "held at the pause: " << fs::exists(paused);
+    for (const pid_t pid : pids) EXPECT_EQ(kill(pid, SIGINT), 0);
+    testfiles::WriteFile(go, std::string("go"));
+    const e2e::RunResult r = run.get();
+    EXPECT_EQ(r.status, 3) << "not every file was uploaded: " << r.started << r.err;
+    EXPECT_EQ(r.out, e2e::BannerText() + "A.ZIP: " + kOk + "\r\nB.ZIP: " + kOk +
+                         "\r\nStopped by Ctrl+C after B.ZIP: 2 uploaded, 0 duplicates skipped, 0 failed. 1 not "
+                         "tried.\r\n");
+    EXPECT_EQ(StoredNames(tree), (std::vector<std::string>{"A.ZIP", "B.ZIP"}));
+}
 
 }  // namespace batch_test
