@@ -82,7 +82,11 @@ TempCopy CreateCopyIn(const std::string& directory, CopyForm form) {
         if (h != plat::kInvalidHandle) {
             copy.file = HostFile(h, directory);  // what a failure names until it has a name
             copy.unnamed = copy.made = true;
-            if (!plat::IdentifyHandle(h, copy.id)) throw SystemFileError(directory);
+            // Locked, as a named copy is, in the turn that made it: where the
+            // system shows it under a name while it is written (Windows), the
+            // lock tells every other run's sweep, on this machine or another,
+            // that its run is alive. Share modes do not reach that far.
+            if (!plat::IdentifyHandle(h, copy.id) || !plat::TryLockExclusive(h)) throw SystemFileError(directory);
             return copy;
         }
         // The system or its file system has none: the named form.

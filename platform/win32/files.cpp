@@ -544,13 +544,16 @@ void RemoveUnnamedLeftovers(const std::string& directory) {
         if (!IsUnnamedName(name)) continue;
         const std::string path = prefix + name;
         // Not waited for: the file of a live run is open with share mode 0,
-        // and that run is not to be waited out.
-        HANDLE h = sys::CreateFileAForDelete(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+        // and that run is not to be waited out. Its run also holds a lock on
+        // it, which is what a run of another machine (or of another Wine
+        // prefix), where share modes do not reach, finds: read access, to
+        // try that lock.
+        HANDLE h = sys::CreateFileAForDelete(path.c_str(), GENERIC_READ | DELETE | FILE_READ_ATTRIBUTES,
                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (h == INVALID_HANDLE_VALUE) continue;
         BY_HANDLE_FILE_INFORMATION about{};
-        const bool leftover = sys::GetFileInformationByHandle(h, &about) &&
+        const bool leftover = TryLockExclusive(FromHandle(h)) && sys::GetFileInformationByHandle(h, &about) &&
                               !(about.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
                               about.nFileSizeHigh == 0 && about.nFileSizeLow == 0 &&
                               HowReached(h, path) == Reached::Itself;

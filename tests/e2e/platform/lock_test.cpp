@@ -216,4 +216,37 @@ TEST(RunLockHeldTooLong, EveryRunEndsOnTheErrorPathAndChangesNothing) {
     }
 }
 
+// Another machine's run (the second prefix) commits into the directory
+// where this machine's run is copying, its copy just made and still empty:
+// the other run's sweep of leftovers must take that copy for a live run's,
+// although share modes do not reach across machines. It is the lock each
+// run holds on its copy that tells.
+TEST(RunLockCopies, AnotherMachinesSweepLeavesACopyInProgress) {
+    if (!e2e::UnderWine()) GTEST_SKIP() << "natively the copy has no name while it is written";
+    std::string why;
+    ASSERT_NE(e2e::SecondWinePrefix(&why), "") << why;
+    bbs::Tree tree;
+    bbs::WriteDefaultTree(tree);
+    testfiles::WriteFile(tree.Path("IN\\OTHER.ZIP"), std::string("the other machine's upload"));
+    testfiles::TempDir signals;
+    const fs::path go = signals.path() / "GO", paused = signals.path() / "GO.paused";
+    auto run = std::async(std::launch::async, [&] {
+        return e2e::Run(tree.Path(), kLockArguments,
+                        {{"TRINDLE_FAULTS", "read@IN\\:1:pause"},  // the copy made, before its first byte
+                         {"TRINDLE_PAUSE", e2e::WindowsPath(go)}},
+                        e2e::Program::Probe);
+    });
+    while (!fs::exists(paused) && run.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+    }
+    const bool held = fs::exists(paused);
+    const e2e::RunResult other = e2e::Run(tree.Path(), "/FILE=IN\\OTHER.ZIP /DB=UPLOADS", {{"WINEPREFIX", e2e::SecondWinePrefix()}});
+    testfiles::WriteFile(go, std::string("go"));
+    const e2e::RunResult r = run.get();
+    ASSERT_TRUE(held) << r.out << r.err;
+    EXPECT_EQ(other.out, e2e::BannerText() + kUploaded) << other.err;
+    EXPECT_EQ(r.out, e2e::BannerText() + kUploaded) << testfiles::ReadText(tree.Path("Z32ERROR.LOG"));
+    EXPECT_EQ(testfiles::ReadFile(tree.Path("FILES\\NEWFILE.ZIP")), testfiles::ReadFile(tree.Path("IN\\NEWFILE.ZIP")));
+    EXPECT_EQ(testfiles::ReadText(tree.Path("FILES\\OTHER.ZIP")), "the other machine's upload");
+}
+
 }  // namespace
