@@ -23,6 +23,7 @@ const char* const kHelpLines[] = {
     "/DB=x - Database name to write to (no extension)",
     "/DESC=x - Optional description to use for the file",
     "/DIZ - Use the FILE_ID.DIZ of a ZIP file as the description",
+    "/ERRORLEVEL - Exit status: 0 done, 1 refused, 2 error, 3 some files failed",
     "/FILE=x - The file you want to add",
     "/FROM=x - The user number or handle for the file to be from",
     "/MOVE or /M - Move the file",

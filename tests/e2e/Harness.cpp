@@ -314,6 +314,7 @@ std::string HelpText() {
     return "/DB=x - Database name to write to (no extension)\r\n"
            "/DESC=x - Optional description to use for the file\r\n"
            "/DIZ - Use the FILE_ID.DIZ of a ZIP file as the description\r\n"
+           "/ERRORLEVEL - Exit status: 0 done, 1 refused, 2 error, 3 some files failed\r\n"
            "/FILE=x - The file you want to add\r\n"
            "/FROM=x - The user number or handle for the file to be from\r\n"
            "/MOVE or /M - Move the file\r\n"
