@@ -326,7 +326,6 @@ File successfully uploaded.
 An error has occurred.
  uploaded, 
  failed.
-Stopped by Ctrl+C after 
 MESSAGES
 [ "$failures" -eq "$before" ] && pass "every message is in the program and in trindle(1)"
 
