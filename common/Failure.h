@@ -83,6 +83,7 @@ enum class Step {
     ReadStatistics,
     WriteStatistics,
     UndoCrashedUpload,
+    ReadList,
 };
 
 // The procedure and module a log line names. The host's own tools read
@@ -122,6 +123,9 @@ inline constexpr StepName kStepNames[] = {
     // startup/Upload.cpp: a commit that a crash cut short, undone by the
     // next run from its journal (host/CommitJournal.h).
     {Step::UndoCrashedUpload, "RecoverJournal", "modStartup"},
+    // startup/ArgumentChecks.cpp: the description list of "/LIST", a line
+    // of it that cannot be taken, or the whole list.
+    {Step::ReadList, "ReadList", "modStartup"},
 };
 
 constexpr const StepName& NameOf(Step step) { return kStepNames[static_cast<std::size_t>(step)]; }
@@ -130,7 +134,7 @@ static_assert([] {
     std::size_t row = 0;
     for (const StepName& name : kStepNames)
         if (name.step != static_cast<Step>(row++)) return false;
-    return row == static_cast<std::size_t>(Step::UndoCrashedUpload) + 1;
+    return row == static_cast<std::size_t>(Step::ReadList) + 1;
 }(), "kStepNames lists every Step once, in the enum's order");
 
 // ------------------------------------------------------------ logging

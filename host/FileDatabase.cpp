@@ -66,6 +66,23 @@ std::vector<std::uint64_t> FindSupersededEntries(const HostFile& file, const std
     return found[0];
 }
 
+std::vector<NamedEntry> CurrentEntriesOfSize(const HostFile& file, std::int32_t size, std::uint64_t count) {
+    std::vector<NamedEntry> found[2];
+    const std::uint64_t half = count / 2;
+    const auto findSized = [&](const HostFile&, std::uint64_t first, ZoltTypes::ConstByteSpan entries) {
+        std::vector<NamedEntry>& mine = found[first > half ? 1 : 0];
+        for (std::size_t at = 0; at < entries.size(); at += FileEntry::kLength) {
+            const ZoltTypes::ConstByteSpan entry = entries.subspan(at, FileEntry::kLength);
+            if (ZoltTypes::GetInt32(entry, L::FileSize) != size) continue;
+            if (ZoltTypes::GetInt16(entry, L::Superseded) == 1) continue;
+            mine.push_back({first + at / FileEntry::kLength, cf::TrimSpaces(ZoltTypes::GetText(entry, L::FileName))});
+        }
+    };
+    ScanBlocksInTwo(file, plat::OpenMode::Read, FileEntry::kLength, count, findSized);
+    found[0].insert(found[0].end(), found[1].begin(), found[1].end());
+    return found[0];
+}
+
 void MarkEntries(const HostFile& file, const std::vector<std::uint64_t>& records) {
     std::uint8_t marked[2];
     ZoltTypes::PutInt16(marked, 0, 1);

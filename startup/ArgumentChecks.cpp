@@ -1,6 +1,7 @@
 #include "startup/ArgumentChecks.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/platform.h"
 #include "startup/ArgumentText.h"
 #include "startup/Configuration.h"
+#include "startup/DescriptionList.h"
 #include "startup/Main.h"
 
 namespace modStartup {
@@ -47,8 +49,41 @@ void TakeDizDescription(UploadRequest& request) {
     request.ShortDescription = text.firstLine;
 }
 
-// The description a file brings along, in place of the run's own.
-void TakeFileDescription(UploadRequest& request) { TakeDizDescription(request); }
+// The description a file brings along, in place of the run's own: its
+// FILE_ID.DIZ ("/DIZ"), else its entry in the description list ("/LIST").
+void TakeFileDescription(UploadRequest& request) {
+    if (request.List) {
+        const ListedDescription* listed = ListedFor(*request.List, GetFileName(request.SourceFile));
+        if (listed && !listed->text.empty()) {
+            request.Description = listed->text;
+            request.ShortDescription = listed->firstLine;
+        }
+    }
+    TakeDizDescription(request);
+}
+
+Ending ListNotUsed(std::string why) {
+    LogFailure(Step::ReadList, why);
+    if (!why.empty() && why.back() == '.') why.pop_back();
+    return Ending{"Description list not used: " + why + "; nothing was uploaded."};
+}
+
+// The description list of "/LIST", read once for the run; each line that
+// cannot be taken is logged with its number. A list that cannot be used at
+// all ends the run before any file is touched.
+std::variant<std::shared_ptr<const DescriptionList>, Ending> ReadList(const std::string& path) {
+    try {
+        auto list = std::make_shared<const DescriptionList>(ReadDescriptionList(path));
+        for (const ListProblem& problem : list->problems)
+            LogFailure(Step::ReadList, path + " line " + std::to_string(problem.line) + " skipped: " + problem.reason);
+        return list;
+    } catch (const FileError& failure) {
+        if (failure.busy) throw;
+        return ListNotUsed(failure.what());
+    } catch (const Refusal& refusal) {
+        return ListNotUsed(refusal.what());
+    }
+}
 
 
 // The file part of the checks: there, no device, no wildcard, a name to
@@ -152,6 +187,9 @@ std::variant<UploadRequest, BatchRequest, Ending> CheckArguments(const std::stri
     request.Description = TrimSpaces(option("/DESC"));
     request.FromArg = TrimSpaces(option("/FROM"));
     request.UseDiz = !option("/DIZ").empty();
+    request.SkipDuplicates = !option("/NODUPES").empty();
+    request.KeepExisting = !option("/NOREPLACE").empty();
+    const std::string listPath = TrimSpaces(option("/LIST"));
 
     if (request.DatabaseName.empty() || sourceFile.empty()) return Ending{HelpText()};
 
@@ -182,6 +220,12 @@ std::variant<UploadRequest, BatchRequest, Ending> CheckArguments(const std::stri
     request.ShortDescription = request.Description;
 
     if (auto ending = CheckUserAndDatabase(request)) return *ending;
+    if (!listPath.empty()) {
+        auto list = ReadList(listPath);
+        if (const Ending* ending = std::get_if<Ending>(&list)) return *ending;
+        request.List = std::get<std::shared_ptr<const DescriptionList>>(list);
+        batch.ListPath = listPath;
+    }
     if (many) {
         batch.Base = std::move(request);
         return batch;

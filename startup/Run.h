@@ -3,15 +3,25 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/Records.h"
 
+namespace modStartup {
+struct DescriptionList;
+}
+using modStartup::DescriptionList;
+
 // The last line of a run (the help text counts as one line); the entry
 // point prints it, frees the console and ends the process with status 0.
+// How one file's upload ended, for a batch's totals.
+enum class FileOutcome { Uploaded, Duplicate, AlreadyThere, Failed };
+
 struct Ending {
     std::string lastLine;
+    FileOutcome outcome = FileOutcome::Failed;
     // The process's exit status: 0 unless the run asked for one that tells
     // the outcome ("/ERRORLEVEL").
     int exitStatus = 0;
@@ -39,6 +49,9 @@ struct UploadRequest {
                                    // or the DIZ's first line
     std::string FromArg;           // "/FROM", trimmed, case kept
     bool UseDiz = false;           // "/DIZ"
+    bool SkipDuplicates = false;   // "/NODUPES": not when a current entry's file holds the same bytes
+    bool KeepExisting = false;     // "/NOREPLACE": not when the name has a current entry
+    std::shared_ptr<const DescriptionList> List;  // "/LIST", read once for the run
     std::int32_t UserNumber = 1;
     ZoltTypes::UserRec CurrentUser;
     ZoltTypes::DatabaseCfg CurrentDatabase;
@@ -50,4 +63,5 @@ struct UploadRequest {
 struct BatchRequest {
     UploadRequest Base;
     std::vector<std::string> Files;
+    std::string ListPath;  // "/LIST" as given, or empty
 };

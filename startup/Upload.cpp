@@ -160,6 +160,52 @@ HostFile OpenSource(const UploadRequest& request) {
     return source;
 }
 
+// Whether two open files hold the same bytes, read a block at a time.
+bool SameBytes(const HostFile& a, const HostFile& b) {
+    const std::uint64_t length = modZolt::FileLength(a);
+    if (modZolt::FileLength(b) != length) return false;
+    constexpr std::size_t kBlock = 1 << 16;
+    std::vector<std::uint8_t> blockA(kBlock), blockB(kBlock);
+    for (std::uint64_t at = 0; at < length;) {
+        std::size_t gotA = 0, gotB = 0;
+        if (!plat::ReadAt(a.handle(), at, blockA.data(), kBlock, gotA)) throw SystemFileError(a.path());
+        if (!plat::ReadAt(b.handle(), at, blockB.data(), kBlock, gotB)) throw SystemFileError(b.path());
+        if (gotA == 0 || gotA != gotB || !std::equal(blockA.begin(), blockA.begin() + gotA, blockB.begin()))
+            return false;
+        at += gotA;
+    }
+    return true;
+}
+
+Ending Skipped(std::string line, FileOutcome outcome) {
+    Ending ending{std::move(line)};
+    ending.outcome = outcome;
+    return ending;
+}
+
+Ending AlreadyThere() { return Skipped("Already in the database; not uploaded.", FileOutcome::AlreadyThere); }
+
+// "/NOREPLACE" and "/NODUPES": a file the database already has, by its name
+// or by its bytes, is not uploaded. Only the files of current entries of
+// the same size are read, so a file of a new size costs the scan alone.
+std::optional<Ending> KnownToTheDatabase(const UploadRequest& request, const std::string& directory) {
+    const HostFile records = modZolt::OpenHostFile(
+        modZolt::RecordFilePath(request.SysPaths, request.DatabaseName), plat::OpenMode::Read);
+    const std::uint64_t count = modZolt::RecordCount(records, ZoltTypes::FileEntry::kLength);
+    if (request.KeepExisting && !modZolt::FindSupersededEntries(records, request.StoredName, count).empty())
+        return AlreadyThere();
+    if (!request.SkipDuplicates) return std::nullopt;
+    const HostFile source = OpenSource(request);
+    const std::uint64_t size = modZolt::FileLength(source);
+    for (const modZolt::NamedEntry& entry : modZolt::CurrentEntriesOfSize(records, Capped(size), count)) {
+        if (entry.fileName.empty()) continue;
+        const HostFile stored = modZolt::OpenHostFile(directory + "\\" + entry.fileName, plat::OpenMode::Read);
+        if (stored.isOpen() && SameBytes(source, stored))
+            return Skipped("Duplicate of " + entry.fileName + "; not uploaded.", FileOutcome::Duplicate);
+    }
+    return std::nullopt;
+}
+
 // A sequence number at its limit is one more reason to go on with 0.
 std::int32_t TakeSequenceNumber(const std::optional<CommitFile>& sequence) {
     if (!sequence) return 0;
@@ -248,6 +294,8 @@ Ending Upload(const UploadRequest& request) {
     // --- prepare
     RefuseWhatLiesAtTheNames(request, directory);
     OpenSource(request).Close();  // there and readable, before anything else is done
+    if (request.KeepExisting || request.SkipDuplicates)
+        if (auto known = KnownToTheDatabase(request, directory)) return *known;
     const std::string entryText = UploadText::EntryText(request.Description);
     ZoltTypes::FileEntry entry = NewEntry(request, entryText);
     const CommitPlan plan = CheckCommitFiles(request);
@@ -282,6 +330,8 @@ Ending Upload(const UploadRequest& request) {
     modZolt::RemoveLeftovers(directory);
     const std::vector<std::uint64_t> superseded = modZolt::FindSupersededEntries(
         files.records.file, request.StoredName, modZolt::RecordCount(files.records.file, ZoltTypes::FileEntry::kLength));
+    // Checked again in the turn: another run may have stored the name since.
+    if (request.KeepExisting && !superseded.empty()) return AlreadyThere();
     modZolt::CommitInProgress commit(
         journalFile, NoteCommit(files, copy, target, directory, superseded, entryText.size()));
     const bool setAside = !inPlace && modZolt::PlaceCopy(copy, target, commit.journal().setAside);
@@ -301,7 +351,9 @@ Ending Upload(const UploadRequest& request) {
                                      ? plat::RemoveFile(request.SourceFile)  // the link itself
                                      : plat::RemoveIfSameFile(request.SourceFile, copied),
                                  "its source", request.SourceFile);
-    return {"File successfully uploaded."};
+    Ending uploaded{"File successfully uploaded."};
+    uploaded.outcome = FileOutcome::Uploaded;
+    return uploaded;
 }
 
 }  // namespace modStartup

@@ -111,6 +111,7 @@ inline const std::vector<std::string> kEndings = {
     "\r\n" + ProgramVersion + "\r\n",  // /VERSION
     " failed.\r\n",                     // a batch's totals
     " not tried.\r\n",                  // a batch's totals when Ctrl+C stopped it
+    "; nothing was uploaded.\r\n",      // a description list that cannot be used
 };
 // Whether `out` ends with one of the endings.
 bool EndedByItself(const std::string& out);

@@ -26,19 +26,22 @@ namespace batch_test {
 
 namespace fs = std::filesystem;
 
-// The file names of the UPLOADS entries, in record order.
-std::vector<std::string> StoredNames(const bbs::Tree& tree) {
-    std::vector<std::string> names;
+// A text field of every UPLOADS entry, in record order, without its padding.
+std::vector<std::string> EntryField(const bbs::Tree& tree, std::size_t offset, std::size_t width) {
+    std::vector<std::string> values;
     const fs::path file = tree.Path("FDB\\UPLOADS.DAT");
-    if (!testfiles::Exists(file)) return names;
+    if (!testfiles::Exists(file)) return values;
     const bbs::Bytes records = testfiles::ReadFile(file);
     for (std::size_t at = 0; at + e2e::kEntrySize <= records.size(); at += e2e::kEntrySize) {
-        std::string name(records.begin() + at + 382, records.begin() + at + 394);
-        name.erase(name.find_last_not_of(std::string(" \0", 2)) + 1);
-        names.push_back(name);
+        std::string value(records.begin() + at + offset, records.begin() + at + offset + width);
+        value.erase(value.find_last_not_of(std::string(" \0", 2)) + 1);
+        values.push_back(value);
     }
-    return names;
+    return values;
 }
+
+std::vector<std::string> StoredNames(const bbs::Tree& tree) { return EntryField(tree, 382, 12); }
+std::vector<std::string> ShortDescriptions(const bbs::Tree& tree) { return EntryField(tree, 268, 64); }
 
 struct BatchCase {
     const char* name;
@@ -48,6 +51,10 @@ struct BatchCase {
     std::string printed;    // everything after the banner
     std::vector<std::string> stored;  // the entries' names, in order
     int status;             // with /ERRORLEVEL added to the arguments
+    std::vector<std::string> described = {};  // their short descriptions, when given
+    // The log's lines after their time stamps, in order, each as its
+    // beginning ("<BBS>" the tree); none when empty.
+    std::vector<std::string> logged = {};
 };
 
 const std::string kOk = "File successfully uploaded.";
@@ -79,6 +86,33 @@ const BatchCase kBatchCases[] = {
     {"OneFileUploaded", {}, "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS", "", kOk + "\r\n", {"NEWFILE.ZIP"}, 0},
     {"OneFileErrorPath", {}, "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS", "open@FDB\\UPLOADS.DAT:1+:access-denied",
      "An error has occurred.\r\n", {}, 2},
+
+    // Descriptions from a list: the list's line, else /DESC; a line that
+    // cannot be taken is logged with its number; a listed file that is not
+    // there is said; the list itself is never uploaded.
+    {"DescriptIonList",
+     {{"UP\\A.ZIP", "a"}, {"UP\\B.ZIP", "b"}, {"UP\\C.ZIP", "c"},
+      {"UP\\DESCRIPT.ION", "A.ZIP The first file\r\n\"GONE.ZIP\" Not there\r\nbad\\name X\r\nb.zip Second\r\n"}},
+     "/FILE=UP\\*.* /DB=UPLOADS /DESC=Own text /LIST=UP\\DESCRIPT.ION", "",
+     "DESCRIPT.ION: The description list; not uploaded.\r\nA.ZIP: " + kOk + "\r\nB.ZIP: " + kOk + "\r\nC.ZIP: " +
+         kOk + "\r\nGONE.ZIP: Listed in UP\\DESCRIPT.ION, but not found.\r\n3 uploaded, 0 duplicates skipped, 0 failed.\r\n",
+     {"A.ZIP", "B.ZIP", "C.ZIP"}, 0, {"The first file", "Second", "Own text"},
+     {"modStartup ReadList - UP\\DESCRIPT.ION line 3 skipped: ",
+      "modStartup ReadList - UP\\DESCRIPT.ION line 2: GONE.ZIP is listed"}},
+    {"FilesBbsListWithContinuations",
+     {{"UP\\A.ZIP", "a"}, {"UP\\FILES.BBS", "A.ZIP  First line\r\n      | second line\r\n"}},
+     "/FILE=UP\\A.ZIP /DB=UPLOADS /LIST=UP\\FILES.BBS", "", kOk + "\r\n", {"A.ZIP"}, 0, {"First line"}},
+    {"ListThatIsAFolder", {{"UP\\A.ZIP", "a"}, {"UP\\LIST\\X", "x"}}, "/FILE=UP\\*.ZIP /DB=UPLOADS /LIST=UP\\LIST", "",
+     "Description list not used: The description list UP\\LIST is a folder, not a file; nothing was uploaded.\r\n",
+     {}, 1, {}, {"modStartup ReadList - The description list UP\\LIST is a folder"}},
+    // Duplicates by content, and names already there: a second run over the
+    // same folder changes nothing.
+    {"DuplicatesByContent",
+     {{"IN\\A.ZIP", "same bytes"}, {"IN\\B.ZIP", "same bytes"}, {"IN\\C.ZIP", "same size!"}},
+     "/FILE=IN\\*.ZIP /DB=UPLOADS /NODUPES", "",
+     "A.ZIP: " + kOk + "\r\nB.ZIP: Duplicate of A.ZIP; not uploaded.\r\nC.ZIP: " + kOk + "\r\nNEWFILE.ZIP: " + kOk +
+         "\r\n3 uploaded, 1 duplicate skipped, 0 failed.\r\n",
+     {"A.ZIP", "C.ZIP", "NEWFILE.ZIP"}, 0},
 };
 
 class Batches : public ::testing::TestWithParam<BatchCase> {};
@@ -101,7 +135,36 @@ TEST_P(Batches, UploadEachMatchAndTellTheOutcome) {
         // The status tells the outcome only when asked for: callers rely on 0.
         EXPECT_EQ(r.status, errorLevel ? c.status : 0) << r.started;
         EXPECT_EQ(StoredNames(tree), c.stored) << r.started;
+        if (!c.described.empty()) EXPECT_EQ(ShortDescriptions(tree), c.described);
+        std::vector<std::string> log = bbs::LogLines(tree.Path());
+        if (!*c.faults) {
+            ASSERT_EQ(log.size(), c.logged.size()) << testfiles::ReadText(tree.Path("Z32ERROR.LOG"));
+            for (std::size_t i = 0; i < log.size(); ++i)
+                EXPECT_EQ(log[i].rfind("Trindle v" + ProgramVersion + "  " + c.logged[i], 0), 0u) << log[i];
+        }
     }
+}
+
+// Run twice over the same folder with /NODUPES and /NOREPLACE: the second
+// run stores nothing, and says why for each file.
+TEST(BatchAgain, ASecondRunOverTheSameFolderChangesNothing) {
+    bbs::Tree tree;
+    bbs::WriteDefaultTree(tree);
+    testfiles::WriteFile(tree.Path("IN\\A.ZIP"), std::string("a"));
+    const std::string arguments = "/FILE=IN\\*.ZIP /DB=UPLOADS /NODUPES /NOREPLACE";
+    ASSERT_EQ(e2e::Run(tree.Path(), arguments).out,
+              e2e::BannerText() + "A.ZIP: " + kOk + "\r\nNEWFILE.ZIP: " + kOk +
+                  "\r\n2 uploaded, 0 duplicates skipped, 0 already in the database, 0 failed.\r\n");
+    const e2e::Files before = e2e::Snapshot(tree.Path());
+    // A.ZIP changed meanwhile: no longer a duplicate, but its name is there.
+    testfiles::WriteFile(tree.Path("IN\\A.ZIP"), std::string("new a"));
+    const e2e::Files changed = e2e::Snapshot(tree.Path());
+    EXPECT_EQ(e2e::Run(tree.Path(), arguments).out,
+              e2e::BannerText() + "A.ZIP: Already in the database; not uploaded.\r\nNEWFILE.ZIP: Already in the "
+                                  "database; not uploaded.\r\n0 uploaded, 0 duplicates skipped, 2 already in the "
+                                  "database, 0 failed.\r\n");
+    EXPECT_EQ(e2e::Differences(e2e::Snapshot(tree.Path()), changed), "");
+    (void)before;
 }
 
 INSTANTIATE_TEST_SUITE_P(Batch, Batches, ::testing::ValuesIn(kBatchCases), tablecases::ByName{});

@@ -47,6 +47,7 @@ const NameCase kNameCases[] = {
     {"ReadStatistics", Step::ReadStatistics, "modZolt GetStatKobbDat"},
     {"WriteStatistics", Step::WriteStatistics, "modZolt PutStatKobbDat"},
     {"UndoCrashedUpload", Step::UndoCrashedUpload, "modStartup RecoverJournal"},
+    {"ReadList", Step::ReadList, "modStartup ReadList"},
 };
 
 class StepNames : public HostDirTest, public ::testing::WithParamInterface<NameCase> {};
