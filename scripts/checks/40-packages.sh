@@ -310,7 +310,10 @@ done <<'MESSAGES'
 /ERRORLEVEL - Exit status: 0 done, 1 refused, 2 error, 3 some files failed
 /FILE=x - The file you want to add
 /FROM=x - The user number or handle for the file to be from
+/LIST=x - Descriptions from a DESCRIPT.ION or FILES.BBS list
 /MOVE or /M - Move the file
+/NODUPES - Skip a file whose bytes are already in the database
+/NOREPLACE - Skip a file whose name is already in the database
 /VERSION or /VER - Version information
 /? - Help
 Cannot find SYSPATHS.CFG! Make sure Trindle is in your Zolt main directory.

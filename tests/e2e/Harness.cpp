@@ -317,7 +317,10 @@ std::string HelpText() {
            "/ERRORLEVEL - Exit status: 0 done, 1 refused, 2 error, 3 some files failed\r\n"
            "/FILE=x - The file you want to add\r\n"
            "/FROM=x - The user number or handle for the file to be from\r\n"
+           "/LIST=x - Descriptions from a DESCRIPT.ION or FILES.BBS list\r\n"
            "/MOVE or /M - Move the file\r\n"
+           "/NODUPES - Skip a file whose bytes are already in the database\r\n"
+           "/NOREPLACE - Skip a file whose name is already in the database\r\n"
            "/VERSION or /VER - Version information\r\n"
            "/? - Help\r\n";
 }
