@@ -18,6 +18,7 @@
 #include "startup/ArgumentText.h"
 #include "startup/Configuration.h"
 #include "startup/DescriptionList.h"
+#include "startup/StrictChecks.h"
 #include "startup/Main.h"
 
 namespace modStartup {
@@ -105,6 +106,7 @@ std::optional<Ending> CheckFile(UploadRequest& request, const std::string& sourc
     // A short name whose long name the code page cannot hold: the "?" in
     // its place would be the copy's name.
     if (HasWildcards(request.StoredName)) return Ending{"Wildcards are not permitted."};
+    if (request.Strict) return CheckNameFitsTheEntry(request.StoredName);
     return std::nullopt;
 }
 
@@ -183,6 +185,7 @@ std::variant<UploadRequest, BatchRequest, Ending> CheckArguments(const std::stri
     auto option = [&](const char* name) { return GetCmdArg(arguments, name, false); };
     request.MoveFile = !option("/M").empty() || !option("/MOVE").empty();
     const std::string sourceFile = TrimSpaces(option("/FILE"));
+    request.Strict = !option("/STRICT").empty();
     request.DatabaseName = plat::ToUpper(TrimSpaces(option("/DB")));
     request.Description = TrimSpaces(option("/DESC"));
     request.FromArg = TrimSpaces(option("/FROM"));

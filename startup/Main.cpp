@@ -9,6 +9,7 @@
 #include "console/Con.h"
 #include "startup/ArgumentChecks.h"
 #include "startup/Batch.h"
+#include "startup/StrictChecks.h"
 #include "startup/Upload.h"
 
 Ending::Ending(const char* line) : lastLine(line) {}
@@ -30,6 +31,7 @@ const char* const kHelpLines[] = {
     "/MOVE or /M - Move the file",
     "/NODUPES - Skip a file whose bytes are already in the database",
     "/NOREPLACE - Skip a file whose name is already in the database",
+    "/STRICT - Refuse unknown options, values cut at \" /\" and names over 12 characters",
     "/VERSION or /VER - Version information",
     "/? - Help",
 };
@@ -78,6 +80,10 @@ Ending Run(const std::string& arguments) {
 
         if (OptionPresent(arguments, "/?")) return {HelpText()};
         if (OptionPresent(arguments, "/VER") || OptionPresent(arguments, "/VERSION")) return {ProgramVersion};
+        // Before the configuration is loaded: a refused command line writes
+        // nothing at all.
+        if (OptionPresent(arguments, "/STRICT"))
+            if (auto refused = CheckOptionsStrictly(arguments)) return *refused;
         return CheckAndUpload(arguments);
     } catch (const std::exception& failure) {
         return ErrorPath(failure.what());

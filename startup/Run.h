@@ -51,6 +51,7 @@ struct UploadRequest {
     bool UseDiz = false;           // "/DIZ"
     bool SkipDuplicates = false;   // "/NODUPES": not when a current entry's file holds the same bytes
     bool KeepExisting = false;     // "/NOREPLACE": not when the name has a current entry
+    bool Strict = false;           // "/STRICT": a name longer than the entry's field is refused
     std::shared_ptr<const DescriptionList> List;  // "/LIST", read once for the run
     std::int32_t UserNumber = 1;
     ZoltTypes::UserRec CurrentUser;

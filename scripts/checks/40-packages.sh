@@ -314,6 +314,7 @@ done <<'MESSAGES'
 /MOVE or /M - Move the file
 /NODUPES - Skip a file whose bytes are already in the database
 /NOREPLACE - Skip a file whose name is already in the database
+/STRICT - Refuse unknown options, values cut at " /" and names over 12 characters
 /VERSION or /VER - Version information
 /? - Help
 Cannot find SYSPATHS.CFG! Make sure Trindle is in your Zolt main directory.

@@ -112,6 +112,11 @@ inline const std::vector<std::string> kEndings = {
     " failed.\r\n",                     // a batch's totals
     " not tried.\r\n",                  // a batch's totals when Ctrl+C stopped it
     "; nothing was uploaded.\r\n",      // a description list that cannot be used
+    // What /STRICT refuses.
+    " ends the value there)\r\n",
+    " is given twice\r\n",
+    "(every option begins with \" /\")\r\n",
+    " characters an entry holds\r\n",
 };
 // Whether `out` ends with one of the endings.
 bool EndedByItself(const std::string& out);

@@ -107,6 +107,16 @@ const BatchCase kBatchCases[] = {
      {}, 1, {}, {"modStartup ReadList - The description list UP\\LIST is a folder"}},
     // Duplicates by content, and names already there: a second run over the
     // same folder changes nothing.
+    // /STRICT: a name longer than an entry holds is refused, the file alone
+    // in a batch.
+    {"StrictNameTooLongAlone", {{"IN\\LONGFILENAME.ZIP", "long"}}, "/FILE=IN\\LONGFILENAME.ZIP /DB=UPLOADS /STRICT", "",
+     "The file name LONGFILENAME.ZIP is longer than the 12 characters an entry holds\r\n", {}, 1},
+    {"StrictNameTooLongInABatch", {{"IN\\LONGFILENAME.ZIP", "long"}}, "/FILE=IN\\*.ZIP /DB=UPLOADS /STRICT", "",
+     "LONGFILENAME.ZIP: The file name LONGFILENAME.ZIP is longer than the 12 characters an entry holds\r\nNEWFILE.ZIP: " +
+         kOk + "\r\n1 uploaded, 0 duplicates skipped, 1 failed.\r\n",
+     {"NEWFILE.ZIP"}, 3},
+    {"LongNameWithoutStrict", {{"IN\\LONGFILENAME.ZIP", "long"}}, "/FILE=IN\\LONGFILENAME.ZIP /DB=UPLOADS", "",
+     kOk + "\r\n", {"LONGFILENAME"}, 0},
     {"DuplicatesByContent",
      {{"IN\\A.ZIP", "same bytes"}, {"IN\\B.ZIP", "same bytes"}, {"IN\\C.ZIP", "same size!"}},
      "/FILE=IN\\*.ZIP /DB=UPLOADS /NODUPES", "",
@@ -224,5 +234,43 @@ TEST(BatchCtrlC, StopsAfterTheFileInHand) {
                          "tried.\r\n");
     EXPECT_EQ(StoredNames(tree), (std::vector<std::string>{"A.ZIP", "B.ZIP"}));
 }
+
+// What /STRICT refuses in the command line itself ends the run before the
+// configuration is loaded: not a byte of the tree changes, not even the
+// backup every other run writes. Without /STRICT the same lines upload.
+struct StrictCase {
+    const char* name;
+    const char* arguments;  // /STRICT is added
+    std::string printed;
+};
+
+const StrictCase kStrictCases[] = {
+    {"DescriptionCutByASlash", "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /DESC=either /or",
+     "Unknown option: /or (a \" /\" in a value ends the value there)\r\n"},
+    {"SwitchSwallowingText", "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /DESC=use /DIZ please",
+     "The switch /DIZ takes no value: /DIZ please (a \" /\" in a value ends the value there)\r\n"},
+    {"Misspelled", "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /NODUPS",
+     "Unknown option: /NODUPS (a \" /\" in a value ends the value there)\r\n"},
+    {"GivenTwice", "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /db=NEWFILES", "The option /db is given twice\r\n"},
+    {"TextBeforeTheFirstOption", "NEWFILE.ZIP /FILE=IN\\NEWFILE.ZIP /DB=UPLOADS",
+     "Not an option: NEWFILE.ZIP (every option begins with \" /\")\r\n"},
+};
+
+class Strict : public ::testing::TestWithParam<StrictCase> {};
+
+TEST_P(Strict, RefusesBeforeAnythingIsWritten) {
+    const StrictCase& c = GetParam();
+    bbs::Tree tree;
+    bbs::WriteDefaultTree(tree);
+    const e2e::Files before = e2e::Snapshot(tree.Path());
+    const e2e::RunResult r = e2e::Run(tree.Path(), std::string(c.arguments) + " /STRICT /ERRORLEVEL");
+    EXPECT_EQ(r.out, e2e::BannerText() + c.printed) << r.started;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(e2e::Differences(e2e::Snapshot(tree.Path()), before), "");
+    const e2e::RunResult lenient = e2e::Run(tree.Path(), c.arguments);
+    EXPECT_EQ(lenient.out, e2e::BannerText() + e2e::kUploaded) << lenient.started;
+}
+
+INSTANTIATE_TEST_SUITE_P(Batch, Strict, ::testing::ValuesIn(kStrictCases), tablecases::ByName{});
 
 }  // namespace batch_test
