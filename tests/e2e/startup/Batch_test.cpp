@@ -6,8 +6,10 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <future>
@@ -272,5 +274,86 @@ TEST_P(Strict, RefusesBeforeAnythingIsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Batch, Strict, ::testing::ValuesIn(kStrictCases), tablecases::ByName{});
+
+// A kill anywhere in a batch: the files before the one in hand are
+// uploaded, the one in hand is done or not done, nothing of the later ones
+// is there; the next run undoes what the kill cut short and uploads. The
+// kill comes at each use of a class of calls in turn, over the whole batch.
+struct KillClass {
+    const char* name;
+    const char* calls;
+};
+
+class BatchKill : public ::testing::TestWithParam<KillClass> {};
+
+TEST_P(BatchKill, LeavesTheFilesBeforeAndNothingAfter) {
+    const KillClass& c = GetParam();
+    const std::vector<std::string> order = {"A.ZIP", "B.ZIP", "NEWFILE.ZIP"};
+    constexpr int kAtOnce = 4;
+    int points = 0;
+    for (int first = 1; first < 200; first += kAtOnce) {
+        struct Point {
+            bbs::Tree tree;
+            std::future<e2e::RunResult> run;
+        };
+        std::vector<Point> batch(kAtOnce);
+        for (int i = 0; i < kAtOnce; ++i) {
+            Point& p = batch[static_cast<std::size_t>(i)];
+            bbs::WriteDefaultTree(p.tree);
+            testfiles::WriteFile(p.tree.Path("IN\\A.ZIP"), std::string("file a"));
+            testfiles::WriteFile(p.tree.Path("IN\\B.ZIP"), std::string("file b, longer"));
+            testfiles::WriteFile(p.tree.Path("IN\\LATER.TXT"), std::string("the next run's"));
+            const std::string faults = std::string(c.calls) + ":" + std::to_string(first + i) + ":kill";
+            p.run = std::async(std::launch::async, [&p, faults] {
+                return e2e::Run(p.tree.Path(), "/FILE=IN\\*.ZIP /DB=UPLOADS", {{"TRINDLE_FAULTS", faults}},
+                                e2e::Program::Probe);
+            });
+        }
+        bool past = false;
+        for (int i = 0; i < kAtOnce; ++i) {
+            Point& p = batch[static_cast<std::size_t>(i)];
+            const e2e::RunResult r = p.run.get();
+            if (past) continue;
+            if (r.err.find(": kill\n") == std::string::npos) {
+                past = true;  // the whole batch ran: no later point is met either
+                EXPECT_EQ(StoredNames(p.tree), order) << r.out;
+                continue;
+            }
+            ++points;
+            SCOPED_TRACE(std::string(c.calls) + " use " + std::to_string(first + i));
+            const std::vector<std::string> left = StoredNames(p.tree);
+            // The next run: it takes the turn, undoes a cut-short commit, uploads.
+            const e2e::RunResult next = e2e::Run(p.tree.Path(), "/FILE=IN\\LATER.TXT /DB=UPLOADS");
+            EXPECT_EQ(next.out, e2e::BannerText() + e2e::kUploaded) << next.err;
+            std::vector<std::string> stored = StoredNames(p.tree);
+            ASSERT_FALSE(stored.empty());
+            EXPECT_EQ(stored.back(), "LATER.TXT");
+            stored.pop_back();
+            // A prefix of the batch's order, no gap, nothing doubled; the
+            // entry the kill left half-written is gone.
+            ASSERT_LE(stored.size(), order.size());
+            EXPECT_TRUE(std::equal(stored.begin(), stored.end(), order.begin())) << ::testing::PrintToString(stored);
+            EXPECT_LE(stored.size(), left.size());
+            for (const std::string& name : stored)
+                EXPECT_EQ(testfiles::ReadFile(p.tree.Path("FILES\\" + name)), testfiles::ReadFile(p.tree.Path("IN\\" + name)))
+                    << name;
+            // The file in hand, if not stored, left nothing in the file directory.
+            for (std::size_t k = stored.size(); k < order.size(); ++k)
+                EXPECT_FALSE(testfiles::Exists(p.tree.Path("FILES\\" + order[k]))) << order[k];
+            for (const auto& entry : fs::directory_iterator(p.tree.Path("FILES"))) {
+                const std::string name = entry.path().filename().string();
+                EXPECT_TRUE(std::find(order.begin(), order.end(), name) != order.end() || name == "LATER.TXT")
+                    << "left behind: " << name;
+            }
+        }
+        if (past) break;
+    }
+    EXPECT_GE(points, 3) << "fewer kill points than files";
+    RecordProperty("points", points);
+    std::printf("%s: %d kill points in the batch\n", c.name, points);
+}
+
+INSTANTIATE_TEST_SUITE_P(Batch, BatchKill, ::testing::Values(KillClass{"Rename", "rename"}, KillClass{"Flush", "flush"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace batch_test
