@@ -35,11 +35,21 @@ std::string Escaped(const std::string& text) {
 
 }  // namespace
 
+namespace {
+bool g_printLogLines = false;
+}  // namespace
+
+void PrintLogLinesInstead() { g_printLogLines = true; }
+
 bool LogError(const std::string& procedure, const std::string& version, const std::string& module,
               const std::string& description, const std::string& logFile) {
     const std::string line = modDateFunctions::FormatLogTime(modDateFunctions::Now()) + " " +
                              TrimSpaces(ProgramName) + " v" + version + "  " + TrimSpaces(module) + " " +
                              TrimSpaces(procedure) + " - " + Escaped(TrimSpaces(description));
+    if (g_printLogLines) {
+        plat::WriteHandle(plat::GetStdHandle(plat::StdStream::Output), "Would log: " + line + "\r\n");
+        return true;
+    }
     try {
         WriteToFile(TrimSpaces(logFile), line, false);
         return true;

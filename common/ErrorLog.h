@@ -12,6 +12,11 @@ namespace modCommonFunctions {
 bool LogError(const std::string& procedure, const std::string& version, const std::string& module,
               const std::string& description, const std::string& logFile);
 
+// From now on in this process, a line LogError would append is printed on
+// standard output instead, after "Would log: ", and the log is not touched:
+// the dry run ("/TEST") writes nothing, and still shows what it met.
+void PrintLogLinesInstead();
+
 // Appends text (and CR LF unless noNewLine) at the file's end; throws
 // FileError when it cannot.
 void WriteToFile(const std::string& path, const std::string& text, bool noNewLine);

@@ -10,7 +10,7 @@ namespace modZolt {
 using ZoltTypes::SysPathsCfg;
 namespace cf = modCommonFunctions;
 
-void ReadSysPathsCfg(SysPathsCfg& record) {
+void ReadSysPathsCfg(SysPathsCfg& record, bool restore) {
     {
         HostFile file = OpenHostFile(kSysPathsFile, plat::OpenMode::Read);
         ReadRecord(file, 1, record);
@@ -21,8 +21,9 @@ void ReadSysPathsCfg(SysPathsCfg& record) {
         LogFailure(Step::ReadSystemPaths, "SYSPATHS.CFG Error; No backup was available to restore.");
         return;
     }
-    OrLogged(Step::ReadSystemPaths, [] { cf::CopyFiles(kSysPathsBackup, kSysPathsFile); },
-             "SYSPATHS.CFG Error; Backup could not be restored.");
+    if (restore)
+        OrLogged(Step::ReadSystemPaths, [] { cf::CopyFiles(kSysPathsBackup, kSysPathsFile); },
+                 "SYSPATHS.CFG Error; Backup could not be restored.");
     SysPathsCfg backup;
     HostFile file = OpenHostFile(kSysPathsBackup, plat::OpenMode::Read);
     ReadRecord(file, 1, backup);

@@ -177,12 +177,13 @@ std::vector<std::string> MatchingFiles(const std::string& pattern) {
 
 std::variant<UploadRequest, BatchRequest, Ending> CheckArguments(const std::string& arguments) {
     UploadRequest request;
-    auto loaded = LoadConfiguration();
+    auto option = [&](const char* name) { return GetCmdArg(arguments, name, false); };
+    request.DryRun = !option("/TEST").empty();
+    auto loaded = LoadConfiguration(request.DryRun);
     if (const Ending* ending = std::get_if<Ending>(&loaded)) return *ending;
     request.SysPaths = std::get<ZoltTypes::SysPathsCfg>(loaded);
-    StampToolVersion(request.SysPaths);
+    if (!request.DryRun) StampToolVersion(request.SysPaths);
 
-    auto option = [&](const char* name) { return GetCmdArg(arguments, name, false); };
     request.MoveFile = !option("/M").empty() || !option("/MOVE").empty();
     const std::string sourceFile = TrimSpaces(option("/FILE"));
     request.Strict = !option("/STRICT").empty();

@@ -24,8 +24,9 @@ struct Totals {
 // One file of the batch, as a run naming it alone would do it; a failure of
 // its own work is logged and the batch goes on. A turn of the run lock that
 // never came ends the batch: the next file would wait the same.
-Ending UploadOne(const BatchRequest& batch, const std::string& file) {
+Ending UploadOne(const BatchRequest& batch, const std::string& file, std::uint64_t plannedBefore) {
     UploadRequest request = batch.Base;
+    request.PlannedBefore = plannedBefore;
     try {
         if (auto refused = CheckBatchFile(request, file)) {
             refused->exitStatus = 1;
@@ -57,8 +58,8 @@ std::string Counted(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string TotalsLine(const Totals& totals, bool keepExisting) {
-    std::string line = std::to_string(totals.uploaded) + " uploaded, " +
+std::string TotalsLine(const Totals& totals, bool keepExisting, bool dryRun) {
+    std::string line = std::to_string(totals.uploaded) + (dryRun ? " would be uploaded, " : " uploaded, ") +
                        Counted(totals.duplicates, "duplicate skipped", "duplicates skipped") + ", ";
     if (keepExisting) line += std::to_string(totals.alreadyThere) + " already in the database, ";
     return line + std::to_string(totals.failed) + " failed.";
@@ -84,7 +85,7 @@ Ending UploadBatch(const BatchRequest& batch) {
     std::vector<std::string> listItself;
     for (const std::string& file : batch.Files)
         (!batch.ListPath.empty() && plat::IsSameFile(file, batch.ListPath) ? listItself : files).push_back(file);
-    if (files.size() == 1 && listItself.empty()) return UploadOne(batch, files.front());
+    if (files.size() == 1 && listItself.empty()) return UploadOne(batch, files.front(), 0);
 
     for (const std::string& file : listItself)
         Con::ConPrint(plat::ToUpper(modCommonFunctions::GetFileName(file)) + ": The description list; not uploaded.");
@@ -94,7 +95,7 @@ Ending UploadBatch(const BatchRequest& batch) {
     std::set<std::string> keys;
     for (const std::string& file : files) {
         if (Con::ConStopRequested()) break;
-        const Ending done = UploadOne(batch, file);
+        const Ending done = UploadOne(batch, file, totals.uploaded);
         ++tried;
         Count(totals, done.outcome);
         const std::string name = plat::ToUpper(modCommonFunctions::GetFileName(file));
@@ -103,11 +104,12 @@ Ending UploadBatch(const BatchRequest& batch) {
         stoppedAfter = name;
     }
     if (tried == files.size()) ReportListedButMissing(batch, keys);
-    std::string last = TotalsLine(totals, batch.Base.KeepExisting);
+    std::string last = TotalsLine(totals, batch.Base.KeepExisting, batch.Base.DryRun);
     if (tried < files.size())
         last = (stoppedAfter.empty() ? std::string("Stopped by Ctrl+C before the first file: ")
                                      : "Stopped by Ctrl+C after " + stoppedAfter + ": ") +
                last + " " + std::to_string(files.size() - tried) + " not tried.";
+    if (batch.Base.DryRun) last += " Nothing was written.";
     Ending ending{last};
     ending.exitStatus = totals.failed == 0 && tried == files.size() ? 0 : 3;
     return ending;

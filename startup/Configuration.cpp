@@ -25,7 +25,7 @@ void ChangeToDirectory(const std::string& directory) {
 
 }  // namespace
 
-std::variant<ZoltTypes::SysPathsCfg, Ending> LoadConfiguration() {
+std::variant<ZoltTypes::SysPathsCfg, Ending> LoadConfiguration(bool dryRun) {
     if (GetFileSize(modZolt::kSysPathsFile) == 0)
         return Ending{"Cannot find SYSPATHS.CFG! Make sure Trindle is in your Zolt main directory."};
 
@@ -33,8 +33,8 @@ std::variant<ZoltTypes::SysPathsCfg, Ending> LoadConfiguration() {
     // the directory check below then judges; held ones end the run.
     ZoltTypes::SysPathsCfg paths;
     OrLogged<IfHeld::End>(Step::ReadSystemPaths, [&] {
-        modZolt::ReadSysPathsCfg(paths);
-        modZolt::WriteSysPathsBackup(paths);
+        modZolt::ReadSysPathsCfg(paths, !dryRun);
+        if (!dryRun) modZolt::WriteSysPathsBackup(paths);
     });
 
     const std::string mainDir = modZolt::MainDir(paths);

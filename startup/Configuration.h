@@ -10,8 +10,9 @@
 namespace modStartup {
 
 // The host's system paths, with the main directory made the current one;
-// or the ending when there is no host to be found.
-std::variant<ZoltTypes::SysPathsCfg, Ending> LoadConfiguration();
+// or the ending when there is no host to be found. A dry run writes no
+// backup of the system paths and restores none.
+std::variant<ZoltTypes::SysPathsCfg, Ending> LoadConfiguration(bool dryRun = false);
 
 // Stamps ProgramVersion into Trindle's slot of Z32DATA.DAT; a failure is
 // logged and the run goes on.

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "common/CmdArg.h"
+#include "common/ErrorLog.h"
 #include "common/Failure.h"
 #include "common/Program.h"
 #include "console/Con.h"
@@ -32,6 +33,7 @@ const char* const kHelpLines[] = {
     "/NODUPES - Skip a file whose bytes are already in the database",
     "/NOREPLACE - Skip a file whose name is already in the database",
     "/STRICT - Refuse unknown options, values cut at \" /\" and names over 12 characters",
+    "/TEST - Check everything, say what would be stored, and write nothing",
     "/VERSION or /VER - Version information",
     "/? - Help",
 };
@@ -84,6 +86,8 @@ Ending Run(const std::string& arguments) {
         // nothing at all.
         if (OptionPresent(arguments, "/STRICT"))
             if (auto refused = CheckOptionsStrictly(arguments)) return *refused;
+        // A dry run writes nothing, its log lines included: it shows them.
+        if (OptionPresent(arguments, "/TEST")) modCommonFunctions::PrintLogLinesInstead();
         return CheckAndUpload(arguments);
     } catch (const std::exception& failure) {
         return ErrorPath(failure.what());

@@ -52,6 +52,8 @@ struct UploadRequest {
     bool SkipDuplicates = false;   // "/NODUPES": not when a current entry's file holds the same bytes
     bool KeepExisting = false;     // "/NOREPLACE": not when the name has a current entry
     bool Strict = false;           // "/STRICT": a name longer than the entry's field is refused
+    bool DryRun = false;           // "/TEST": every check and read, no write; what would be stored is said
+    std::uint64_t PlannedBefore = 0;  // in a dry run, the files of the batch before this one that would be stored
     std::shared_ptr<const DescriptionList> List;  // "/LIST", read once for the run
     std::int32_t UserNumber = 1;
     ZoltTypes::UserRec CurrentUser;

@@ -206,6 +206,30 @@ std::optional<Ending> KnownToTheDatabase(const UploadRequest& request, const std
     return std::nullopt;
 }
 
+const char* const kNothingWritten = "Nothing was written.";
+
+// What a dry run says of a file that would be stored: the entry number it
+// would get, its size and short description as the entry would hold them,
+// and the entries it would mark as superseded.
+Ending PlanUpload(const UploadRequest& request, std::uint64_t size) {
+    const HostFile records = modZolt::OpenHostFile(
+        modZolt::RecordFilePath(request.SysPaths, request.DatabaseName), plat::OpenMode::Read);
+    const std::uint64_t count = modZolt::RecordCount(records, ZoltTypes::FileEntry::kLength);
+    const std::vector<std::uint64_t> superseded = modZolt::FindSupersededEntries(records, request.StoredName, count);
+    const ZoltTypes::FileEntry entry = NewEntry(request, UploadText::EntryText(request.Description));
+    std::string line = "Would be entry " + std::to_string(count + 1 + request.PlannedBefore) + ": " +
+                       std::to_string(size) + " bytes, \"" +
+                       TrimSpaces(ZoltTypes::GetText(entry.bytes, ZoltTypes::FileEntryLayout::ShortDescription)) + "\"";
+    if (!superseded.empty()) {
+        line += superseded.size() == 1 ? ", superseding entry " : ", superseding entries ";
+        for (std::size_t i = 0; i < superseded.size(); ++i)
+            line += (i == 0 ? "" : ", ") + std::to_string(superseded[i]);
+    }
+    Ending planned{line + ". " + kNothingWritten};
+    planned.outcome = FileOutcome::Uploaded;
+    return planned;
+}
+
 // A sequence number at its limit is one more reason to go on with 0.
 std::int32_t TakeSequenceNumber(const std::optional<CommitFile>& sequence) {
     if (!sequence) return 0;
@@ -296,6 +320,8 @@ Ending Upload(const UploadRequest& request) {
     OpenSource(request).Close();  // there and readable, before anything else is done
     if (request.KeepExisting || request.SkipDuplicates)
         if (auto known = KnownToTheDatabase(request, directory)) return *known;
+    // The dry run ends here: nothing below is without a write.
+    if (request.DryRun) return PlanUpload(request, modZolt::FileLength(OpenSource(request)));
     const std::string entryText = UploadText::EntryText(request.Description);
     ZoltTypes::FileEntry entry = NewEntry(request, entryText);
     const CommitPlan plan = CheckCommitFiles(request);

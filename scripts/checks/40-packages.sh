@@ -315,6 +315,7 @@ done <<'MESSAGES'
 /NODUPES - Skip a file whose bytes are already in the database
 /NOREPLACE - Skip a file whose name is already in the database
 /STRICT - Refuse unknown options, values cut at " /" and names over 12 characters
+/TEST - Check everything, say what would be stored, and write nothing
 /VERSION or /VER - Version information
 /? - Help
 Cannot find SYSPATHS.CFG! Make sure Trindle is in your Zolt main directory.

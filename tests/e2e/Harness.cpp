@@ -322,6 +322,7 @@ std::string HelpText() {
            "/NODUPES - Skip a file whose bytes are already in the database\r\n"
            "/NOREPLACE - Skip a file whose name is already in the database\r\n"
            "/STRICT - Refuse unknown options, values cut at \" /\" and names over 12 characters\r\n"
+           "/TEST - Check everything, say what would be stored, and write nothing\r\n"
            "/VERSION or /VER - Version information\r\n"
            "/? - Help\r\n";
 }

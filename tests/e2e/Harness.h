@@ -117,6 +117,7 @@ inline const std::vector<std::string> kEndings = {
     " is given twice\r\n",
     "(every option begins with \" /\")\r\n",
     " characters an entry holds\r\n",
+    " Nothing was written.\r\n",        // a dry run's last line (/TEST)
 };
 // Whether `out` ends with one of the endings.
 bool EndedByItself(const std::string& out);

@@ -356,4 +356,62 @@ TEST_P(BatchKill, LeavesTheFilesBeforeAndNothingAfter) {
 INSTANTIATE_TEST_SUITE_P(Batch, BatchKill, ::testing::Values(KillClass{"Rename", "rename"}, KillClass{"Flush", "flush"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// /TEST: every check and every read, and not a byte written, the backup
+// and the stamp every other run writes included; what would be stored is
+// said, and what would be logged is printed.
+struct DryRunCase {
+    const char* name;
+    std::map<std::string, std::string> files;  // beside the default tree's
+    const char* arguments;                      // /TEST is added
+    std::string printed;                        // after the banner, "<date>" for a log line's time stamp
+};
+
+const DryRunCase kDryRunCases[] = {
+    {"OneFile", {}, "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /DESC=Tried",
+     "Would be entry 1: 24 bytes, \"Tried\". Nothing was written.\r\n"},
+    {"ABatchNumbersItsEntries",
+     {{"IN\\A.ZIP", "same"}, {"IN\\B.ZIP", "same"}, {"IN\\LIST.TXT", "A.ZIP From the list\r\nbad\\name x\r\n"}},
+     "/FILE=IN\\*.ZIP /DB=UPLOADS /LIST=IN\\LIST.TXT",
+     "Would log: <date> Trindle v" + ProgramVersion +
+         "  modStartup ReadList - IN\\LIST.TXT line 2 skipped: The name \"bad\\name\" holds a path.\r\n"
+         "A.ZIP: Would be entry 1: 4 bytes, \"From the list\". Nothing was written.\r\n"
+         "B.ZIP: Would be entry 2: 4 bytes, \"NO DESCRIPTION [TRINDLE]\". Nothing was written.\r\n"
+         "NEWFILE.ZIP: Would be entry 3: 24 bytes, \"NO DESCRIPTION [TRINDLE]\". Nothing was written.\r\n"
+         "3 would be uploaded, 0 duplicates skipped, 0 failed. Nothing was written.\r\n"},
+    {"TheChecksStillRefuse", {}, "/FILE=IN\\NEWFILE.ZIP /DB=NOPE", "Database was not found.\r\n"},
+};
+
+class DryRun : public ::testing::TestWithParam<DryRunCase> {};
+
+TEST_P(DryRun, WritesNothingAndSaysWhatItWouldStore) {
+    const DryRunCase& c = GetParam();
+    bbs::Tree tree;
+    bbs::WriteDefaultTree(tree);
+    for (const auto& [name, bytes] : c.files) testfiles::WriteFile(tree.Path(name), bytes);
+    const e2e::Files before = e2e::Snapshot(tree.Path());
+    const e2e::RunResult r = e2e::Run(tree.Path(), std::string(c.arguments) + " /TEST");
+    std::string out = r.out;
+    // A log line's time stamp: "Ddd yyyy-mm-dd hh:nn:ss".
+    for (std::size_t at = out.find("Would log: "); at != std::string::npos; at = out.find("Would log: ", at + 1))
+        out.replace(at + 11, 23, "<date>");
+    EXPECT_EQ(out, e2e::BannerText() + c.printed) << r.started;
+    EXPECT_EQ(e2e::Differences(e2e::Snapshot(tree.Path()), before), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Batch, DryRun, ::testing::ValuesIn(kDryRunCases), tablecases::ByName{});
+
+// A dry run over the database as it is: the entries the file would
+// supersede are named, and the numbers follow the last entry.
+TEST(DryRunAfterAnUpload, NamesTheEntriesItWouldSupersede) {
+    bbs::Tree tree;
+    bbs::WriteDefaultTree(tree);
+    ASSERT_EQ(e2e::Run(tree.Path(), "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS").out, e2e::BannerText() + e2e::kUploaded);
+    const e2e::Files before = e2e::Snapshot(tree.Path());
+    const e2e::RunResult r = e2e::Run(tree.Path(), "/FILE=IN\\NEWFILE.ZIP /DB=UPLOADS /TEST");
+    EXPECT_EQ(r.out, e2e::BannerText() +
+                         "Would be entry 2: 24 bytes, \"NO DESCRIPTION [TRINDLE]\", superseding entry 1. Nothing was "
+                         "written.\r\n");
+    EXPECT_EQ(e2e::Differences(e2e::Snapshot(tree.Path()), before), "");
+}
+
 }  // namespace batch_test
