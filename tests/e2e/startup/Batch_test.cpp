@@ -81,6 +81,14 @@ const BatchCase kBatchCases[] = {
      "A.ZIP: " + kOk + "\r\nB.ZIP: An error has occurred.\r\nNEWFILE.ZIP: " + kOk +
          "\r\n2 uploaded, 0 duplicates skipped, 1 failed.\r\n",
      {"A.ZIP", "NEWFILE.ZIP"}, 3},
+    // The BBS's own files are refused one by one, and the batch goes on.
+    {"TheBbsOwnFilesAmongTheMatches", {{"DATA\\NOTES.DAT", "the sysop's notes"}}, "/FILE=DATA\\*.DAT /DB=UPLOADS", "",
+     "DBSEQ.DAT: An error has occurred.\r\nNOTES.DAT: " + kOk +
+         "\r\nSTATKOBB.DAT: An error has occurred.\r\nUSERFILE.DAT: An error has occurred.\r\n"
+         "1 uploaded, 0 duplicates skipped, 3 failed.\r\n",
+     {"NOTES.DAT"}, 3, {},
+     {"modStartup Main - DATA\\DBSEQ.DAT is not uploaded: ", "modStartup Main - DATA\\STATKOBB.DAT is not uploaded: ",
+      "modStartup Main - DATA\\USERFILE.DAT is not uploaded: "}},
     // The checks of the run come first and end it as for one file.
     {"NoMatch", {}, "/FILE=IN\\*.XYZ /DB=UPLOADS", "", "File was not found.\r\n", {}, 1},
     {"UnknownDatabase", {{"IN\\A.ZIP", "a"}}, "/FILE=IN\\*.ZIP /DB=NOPE", "", "Database was not found.\r\n", {}, 1},
