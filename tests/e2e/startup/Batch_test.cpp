@@ -20,6 +20,7 @@
 
 #include "BbsTree.h"
 #include "Harness.h"
+#include "OtherPrograms.h"
 #include "Snapshot.h"
 #include "TableCases.h"
 
@@ -421,5 +422,35 @@ TEST(DryRunAfterAnUpload, NamesTheEntriesItWouldSupersede) {
                          "written.\r\n");
     EXPECT_EQ(e2e::Differences(e2e::Snapshot(tree.Path()), before), "");
 }
+
+// A file the FTP server still holds (share mode 0) is waited for, as one
+// file's upload waits, then reported, and the batch goes on with the next.
+// Windows only: nothing holds a file so on Linux.
+class HeldInABatch : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HeldInABatch, IsWaitedForReportedAndPassedBy) {
+    if (!e2e::UnderWine() || !e2e::HoldFileKnown()) GTEST_SKIP() << "share modes are Windows'";
+    bbs::Tree tree;
+    bbs::WriteDefaultTree(tree);
+    testfiles::WriteFile(tree.Path("IN\\A.ZIP"), std::string("a"));
+    testfiles::WriteFile(tree.Path("IN\\B.ZIP"), std::string("still being written"));
+    e2e::Hold hold = e2e::StartHold(tree.Path("IN\\B.ZIP"), 60000, e2e::HoldKind::Share);
+    ASSERT_EQ(hold.failure, "");
+    const e2e::RunResult r =
+        e2e::Run(tree.Path(), std::string("/FILE=IN\\*.ZIP /DB=UPLOADS /ERRORLEVEL"), {{"TRINDLE_WAITS", GetParam()}},
+                 e2e::Program::Probe);
+    EXPECT_TRUE(e2e::ReleaseHold(hold)) << hold.failure;
+    EXPECT_EQ(r.out, e2e::BannerText() + "A.ZIP: " + kOk + "\r\nB.ZIP: An error has occurred.\r\nNEWFILE.ZIP: " + kOk +
+                         "\r\n2 uploaded, 0 duplicates skipped, 1 failed.\r\n");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(StoredNames(tree), (std::vector<std::string>{"A.ZIP", "NEWFILE.ZIP"}));
+    const std::vector<std::string> log = bbs::LogLines(tree.Path());
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("IN\\B.ZIP"), std::string::npos) << log[0];
+}
+
+// The wait shortened by the seam: the real one is the single upload's case.
+INSTANTIATE_TEST_SUITE_P(Wine, HeldInABatch, ::testing::Values("busy=1500"),
+                         [](const auto&) { return std::string("ShortWait"); });
 
 }  // namespace batch_test
