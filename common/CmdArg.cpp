@@ -30,6 +30,10 @@ std::string TrimLeadingSpaces(const std::string& text) {
 
 }  // namespace
 
+std::vector<std::string> OptionPieces(const std::string& argumentText) {
+    return CutAtOptionStarts(" " + TrimSpaces(argumentText));
+}
+
 std::string GetCmdArg(const std::string& argumentText, const std::string& name, bool noDefault) {
     const std::string line = " " + TrimSpaces(argumentText);
     std::string key = plat::ToUpper(TrimSpaces(name));

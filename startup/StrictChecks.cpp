@@ -3,6 +3,7 @@
 #include <set>
 #include <vector>
 
+#include "common/CmdArg.h"
 #include "common/Text.h"
 #include "platform/platform.h"
 
@@ -42,12 +43,7 @@ Ending Refused(std::string line) {
 
 std::optional<Ending> CheckOptionsStrictly(const std::string& arguments) {
     // Cut as the option getter cuts: at every " /".
-    const std::string line = " " + TrimSpaces(arguments);
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    for (std::size_t at; (at = line.find(" /", start)) != std::string::npos; start = at + 2)
-        pieces.push_back(line.substr(start, at - start));
-    pieces.push_back(line.substr(start));
+    const std::vector<std::string> pieces = modCommonFunctions::OptionPieces(arguments);
 
     if (const std::string before = TrimSpaces(pieces.front()); !before.empty())
         return Refused("Not an option: " + before + " (every option begins with \" /\")");

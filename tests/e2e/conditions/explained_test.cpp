@@ -13,6 +13,7 @@
 #include "Harness.h"
 #include "Snapshot.h"
 #include "TableCases.h"
+#include "common/Text.h"
 
 // Named, not anonymous: the test files are compiled several to a unit.
 namespace explained_test {
@@ -86,12 +87,6 @@ bool Matches(const std::string& text, const std::string& pattern) {
     return false;
 }
 
-std::string Replaced(std::string text, const std::string& name, const std::string& value) {
-    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
-        text.replace(at, name.size(), value);
-    return text;
-}
-
 // Standard error without the probe's own lines about the faults it met.
 std::string WithoutFaultNotes(const std::string& err) {
     std::string kept;
@@ -124,7 +119,7 @@ TEST_P(FailuresExplained, PrintTheSystemsLineAndSayWhy) {
     EXPECT_EQ(r.out, e2e::BannerText() + c.printed + "\r\n") << r.started;
     EXPECT_EQ(r.status, 0);
 
-    const std::string expected = "Trindle v" + ProgramVersion + "  " + Replaced(c.logged, "<BBS>", tree.Host());
+    const std::string expected = "Trindle v" + ProgramVersion + "  " + modCommonFunctions::ReplaceText(c.logged, "<BBS>", tree.Host());
     const std::string err = WithoutFaultNotes(r.err);
     if (c.toStandardError) {
         EXPECT_FALSE(testfiles::Exists(tree.Path("Z32ERROR.LOG")));

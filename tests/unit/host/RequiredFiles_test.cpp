@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "common/Text.h"
 #include "host/Databases.h"
 #include "host/Users.h"
 #include "Fixture.h"
@@ -35,12 +36,6 @@ const RequiredFileCase kRequiredFileCases[] = {
     {"DriveNotMapped", "Q:\\BBS\\DATA", "The drive Q: is not mapped: "},
 };
 
-std::string Expanded(std::string text, const std::string& name, const std::string& value) {
-    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
-        text.replace(at, name.size(), value);
-    return text;
-}
-
 class RequiredFiles : public HostDirTest, public ::testing::WithParamInterface<RequiredFileCase> {
 protected:
     RequiredFiles() {
@@ -66,7 +61,7 @@ protected:
 
 TEST_P(RequiredFiles, AMissingOneIsAFailureThatNamesWhatToFix) {
     const RequiredFileCase& c = GetParam();
-    const std::string folder = Expanded(c.folder, "<dir>", dir.text());
+    const std::string folder = modCommonFunctions::ReplaceText(c.folder, "<dir>", dir.text());
     ZoltTypes::SetMainPath(paths, folder);
     ZoltTypes::SetDataPath(paths, folder);
     const std::pair<const char*, std::function<void()>> accessors[] = {
@@ -83,7 +78,7 @@ TEST_P(RequiredFiles, AMissingOneIsAFailureThatNamesWhatToFix) {
             ADD_FAILURE() << file << " read without failure";
         } catch (const FileError& failure) {
             const std::string text = failure.what();
-            EXPECT_EQ(text.rfind(Expanded(c.begins, "<folder>", folder), 0), 0u) << text;
+            EXPECT_EQ(text.rfind(modCommonFunctions::ReplaceText(c.begins, "<folder>", folder), 0), 0u) << text;
             EXPECT_EQ(text.substr(text.size() - path.size() - 2), "(" + path + ")") << text;
             EXPECT_FALSE(failure.busy);
         }
