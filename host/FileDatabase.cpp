@@ -66,21 +66,19 @@ std::vector<std::uint64_t> FindSupersededEntries(const HostFile& file, const std
     return found[0];
 }
 
-std::vector<NamedEntry> CurrentEntriesOfSize(const HostFile& file, std::int32_t size, std::uint64_t count) {
-    std::vector<NamedEntry> found[2];
-    const std::uint64_t half = count / 2;
-    const auto findSized = [&](const HostFile&, std::uint64_t first, ZoltTypes::ConstByteSpan entries) {
-        std::vector<NamedEntry>& mine = found[first > half ? 1 : 0];
-        for (std::size_t at = 0; at < entries.size(); at += FileEntry::kLength) {
+std::vector<NamedEntry> CurrentEntriesOfSize(const HostFile& file, std::int32_t size, std::uint64_t from,
+                                             std::uint64_t count, std::size_t limit) {
+    std::vector<NamedEntry> found;
+    ScanBlocksFrom(file, FileEntry::kLength, from, count, [&](std::uint64_t first, ZoltTypes::ConstByteSpan entries) {
+        for (std::size_t at = 0; at < entries.size() && found.size() < limit; at += FileEntry::kLength) {
             const ZoltTypes::ConstByteSpan entry = entries.subspan(at, FileEntry::kLength);
             if (ZoltTypes::GetInt32(entry, L::FileSize) != size) continue;
             if (ZoltTypes::GetInt16(entry, L::Superseded) == 1) continue;
-            mine.push_back({first + at / FileEntry::kLength, cf::TrimSpaces(ZoltTypes::GetText(entry, L::FileName))});
+            found.push_back({first + at / FileEntry::kLength, cf::TrimSpaces(ZoltTypes::GetText(entry, L::FileName))});
         }
-    };
-    ScanBlocksInTwo(file, plat::OpenMode::Read, FileEntry::kLength, count, findSized);
-    found[0].insert(found[0].end(), found[1].begin(), found[1].end());
-    return found[0];
+        return found.size() < limit;
+    });
+    return found;
 }
 
 void MarkEntries(const HostFile& file, const std::vector<std::uint64_t>& records) {

@@ -27,15 +27,18 @@ std::vector<std::uint64_t> FindSupersededEntries(const HostFile& recordFile, con
                                                  std::uint64_t count);
 void MarkEntries(const HostFile& recordFile, const std::vector<std::uint64_t>& records);
 
-// The current entries (not marked superseded) among the first `count` whose
-// stored FileSize is `size`: their record numbers and file names (trimmed),
-// in record order. The sizes come with the scan, so only the files of
-// entries of an equal size are ever worth reading.
+// The current entries (not marked superseded) among records `from` to
+// `count` whose stored FileSize is `size`, at most `limit` of them: their
+// record numbers and file names (trimmed), in record order. The sizes come
+// with the scan, so only the files of entries of an equal size are ever
+// worth reading; a caller wanting them all goes on from the last one
+// answered, so memory stays bounded however many share a size.
 struct NamedEntry {
     std::uint64_t record;
     std::string fileName;
 };
-std::vector<NamedEntry> CurrentEntriesOfSize(const HostFile& recordFile, std::int32_t size, std::uint64_t count);
+std::vector<NamedEntry> CurrentEntriesOfSize(const HostFile& recordFile, std::int32_t size, std::uint64_t from,
+                                             std::uint64_t count, std::size_t limit);
 // Writes the entry as the record after the last complete one (a partial
 // last record is overwritten); answers its record number.
 std::uint64_t AppendFileEntry(const HostFile& recordFile, const ZoltTypes::FileEntry& entry);

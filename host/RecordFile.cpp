@@ -170,6 +170,11 @@ void ScanBlocks(const HostFile& file, std::size_t recordLength, std::uint64_t co
     ScanRange(file, recordLength, 1, count, visit);
 }
 
+void ScanBlocksFrom(const HostFile& file, std::size_t recordLength, std::uint64_t first, std::uint64_t last,
+                    const BlockVisitor& visit) {
+    ScanRange(file, recordLength, first, last, visit);
+}
+
 void ScanBlocksInTwo(const HostFile& file, plat::OpenMode mode, std::size_t recordLength, std::uint64_t count,
                      const PartVisitor& visit, std::uint64_t splitFromBytes) {
     std::atomic<bool> failed{false};

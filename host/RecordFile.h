@@ -103,6 +103,10 @@ void ScanRecords(const HostFile& file, std::size_t recordLength, std::uint64_t c
 // `first`.
 using BlockVisitor = std::function<bool(std::uint64_t first, ZoltTypes::ConstByteSpan records)>;
 void ScanBlocks(const HostFile& file, std::size_t recordLength, std::uint64_t count, const BlockVisitor& visit);
+// The same over records first to last only: what was appended since an
+// earlier scan.
+void ScanBlocksFrom(const HostFile& file, std::size_t recordLength, std::uint64_t first, std::uint64_t last,
+                    const BlockVisitor& visit);
 
 // The same scan in two halves side by side, the second on a helper thread
 // through a second handle of the file (opened in `mode`, as `file` was):

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,9 @@ NameKind KindAt(const std::string& path);
 // The names (without directory) of the non-directory entries matching a
 // pattern with "*" and "?" in its last component, in byte order.
 bool ListMatchingNames(const std::string& pattern, std::vector<std::string>& names);
+// The same names handed to `visit` one at a time, in no order, holding none:
+// for a folder of any size.
+bool VisitMatchingNames(const std::string& pattern, const std::function<void(const std::string& name)>& visit);
 
 // Which file a path names: the volume and the file's number on it.
 struct FileId {

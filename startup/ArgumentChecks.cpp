@@ -1,8 +1,10 @@
 #include "startup/ArgumentChecks.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -156,23 +158,6 @@ std::optional<Ending> CheckUserAndDatabase(UploadRequest& request) {
     return std::nullopt;
 }
 
-// The files a name with a wildcard in its last part matches, in the order
-// of their stored names; the directory part as given.
-std::vector<std::string> MatchingFiles(const std::string& pattern) {
-    std::vector<std::string> names;
-    if (!plat::ListMatchingNames(pattern, names)) return {};
-    std::vector<std::pair<std::string, std::string>> ordered;
-    ordered.reserve(names.size());
-    const std::string fileName = GetFileName(pattern);
-    const std::string directory = pattern.substr(0, pattern.size() - fileName.size());
-    for (std::string& name : names) ordered.emplace_back(plat::ToUpper(name), directory + name);
-    std::sort(ordered.begin(), ordered.end());
-    std::vector<std::string> files;
-    files.reserve(ordered.size());
-    for (auto& [key, file] : ordered) files.push_back(std::move(file));
-    return files;
-}
-
 }  // namespace
 
 std::variant<UploadRequest, BatchRequest, Ending> CheckArguments(const std::string& arguments) {
@@ -207,8 +192,9 @@ std::variant<UploadRequest, BatchRequest, Ending> CheckArguments(const std::stri
     if (many) {
         if (HasWildcards(sourceFile.substr(0, sourceFile.size() - pattern.size())))
             return Ending{"Wildcards are not permitted."};
-        batch.Files = MatchingFiles(sourceFile);
-        if (batch.Files.empty()) return Ending{"File was not found."};
+        batch.Pattern = sourceFile;
+        batch.First = NextMatchingFiles(sourceFile, std::string(), kFilesAtATime);
+        if (batch.First.files.empty()) return Ending{"File was not found."};
     } else if (auto ending = CheckFile(request, sourceFile)) {
         return *ending;
     }
@@ -244,6 +230,30 @@ std::optional<Ending> CheckBatchFile(UploadRequest& request, const std::string& 
     if (auto ending = CheckFile(request, sourceFile)) return ending;
     TakeFileDescription(request);
     return std::nullopt;
+}
+
+MatchedFiles NextMatchingFiles(const std::string& pattern, const std::string& after, std::size_t limit) {
+    using Key = std::pair<std::string, std::string>;  // the name in upper case, then as listed
+    const auto keyOf = [](const std::string& name) { return Key{plat::ToUpper(name), name}; };
+    const std::string fileName = GetFileName(pattern);
+    const std::string directory = pattern.substr(0, pattern.size() - fileName.size());
+    std::optional<Key> from;
+    if (!after.empty()) from = keyOf(GetFileName(after));
+    // The first `limit` after `from`, kept sorted: one listing, and no more
+    // names held than are handed on.
+    std::set<Key> next;
+    MatchedFiles matched;
+    const bool listed = plat::VisitMatchingNames(pattern, [&](const std::string& name) {
+        Key key = keyOf(name);
+        if (from && !(*from < key)) return;
+        ++matched.matching;
+        if (next.size() == limit && !(key < *next.rbegin())) return;
+        next.insert(std::move(key));
+        if (next.size() > limit) next.erase(std::prev(next.end()));
+    });
+    if (!listed) return MatchedFiles{};
+    for (const Key& key : next) matched.files.push_back(directory + key.second);
+    return matched;
 }
 
 }  // namespace modStartup

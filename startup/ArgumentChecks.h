@@ -20,4 +20,9 @@ std::variant<UploadRequest, BatchRequest, Ending> CheckArguments(const std::stri
 // base), and its description; the ending of the check that failed.
 std::optional<Ending> CheckBatchFile(UploadRequest& request, const std::string& sourceFile);
 
+// The next files of a batch: at most `limit` of those the pattern matches
+// after the file `after` (empty: from the first), in upload order, listed
+// afresh, so that memory stays bounded however many files match.
+MatchedFiles NextMatchingFiles(const std::string& pattern, const std::string& after, std::size_t limit);
+
 }  // namespace modStartup

@@ -1,9 +1,11 @@
 #include "startup/Batch.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
-#include <set>
 #include <string>
+#include <vector>
 
 #include "common/Failure.h"
 #include "common/Files.h"
@@ -24,7 +26,8 @@ struct Totals {
 // One file of the batch, as a run naming it alone would do it; a failure of
 // its own work is logged and the batch goes on. A turn of the run lock that
 // never came ends the batch: the next file would wait the same.
-Ending UploadOne(const BatchRequest& batch, const std::string& file, std::uint64_t plannedBefore) {
+Ending UploadOne(const BatchRequest& batch, const std::string& file, std::uint64_t plannedBefore,
+                 BatchShared* shared) {
     UploadRequest request = batch.Base;
     request.PlannedBefore = plannedBefore;
     try {
@@ -32,7 +35,7 @@ Ending UploadOne(const BatchRequest& batch, const std::string& file, std::uint64
             refused->exitStatus = 1;
             return *refused;
         }
-        return Upload(request);
+        return Upload(request, shared);
     } catch (const TurnNotTaken&) {
         throw;
     } catch (const std::exception& failure) {
@@ -43,6 +46,23 @@ Ending UploadOne(const BatchRequest& batch, const std::string& file, std::uint64
     Ending failed{"An error has occurred."};
     failed.exitStatus = 2;
     return failed;
+}
+
+// What the uploads of these files will ask the record file: the names they
+// are stored under and, for "/NODUPES", their sizes. A file renamed or
+// grown meanwhile is asked about by a scan of its own.
+BatchShared SharedBy(const UploadRequest& base, const std::vector<std::string>& files) {
+    std::vector<std::string> names;
+    std::vector<std::int32_t> sizes;
+    for (const std::string& file : files) {
+        names.push_back(modCommonFunctions::StoredFileName(file));
+        std::uint64_t size = 0;
+        if (base.SkipDuplicates && plat::GetFileSize(file, size))
+            sizes.push_back(static_cast<std::int32_t>(std::min<std::uint64_t>(size, INT32_MAX)));
+    }
+    BatchShared shared;
+    shared.entries = modZolt::NewEntryIndex(names, sizes);
+    return shared;
 }
 
 void Count(Totals& totals, FileOutcome outcome) {
@@ -65,12 +85,24 @@ std::string TotalsLine(const Totals& totals, bool keepExisting, bool dryRun) {
     return line + std::to_string(totals.failed) + " failed.";
 }
 
+// Which names of the list a file of the batch had: a flag per name of the
+// list, however many files match.
+void NoteTried(std::vector<bool>& listedSeen, const DescriptionList* list, const std::string& name) {
+    if (!list) return;
+    const std::string key = plat::ToUpper(name);
+    auto at = std::lower_bound(list->byKey.begin(), list->byKey.end(), key,
+                               [&](std::size_t i, const std::string& k) { return list->entries[i].key < k; });
+    for (; at != list->byKey.end() && list->entries[*at].key == key; ++at) listedSeen[*at] = true;
+}
+
 // The names of the list that no file of the batch matched: each is said,
 // and logged, so that a file missing from the upload folder is noticed.
-void ReportListedButMissing(const BatchRequest& batch, const std::set<std::string>& uploadedKeys) {
+void ReportListedButMissing(const BatchRequest& batch, const std::vector<bool>& listedSeen) {
     if (!batch.Base.List) return;
-    for (const ListedDescription& listed : batch.Base.List->entries) {
-        if (uploadedKeys.count(listed.key)) continue;
+    const DescriptionList& list = *batch.Base.List;
+    for (std::size_t i = 0; i < list.entries.size(); ++i) {
+        if (listedSeen[i]) continue;
+        const ListedDescription& listed = list.entries[i];
         Con::ConPrint(listed.name + ": Listed in " + batch.ListPath + ", but not found.");
         LogFailure(Step::ReadList, batch.ListPath + " line " + std::to_string(listed.line) + ": " + listed.name +
                                        " is listed, but no file of the upload has that name");
@@ -80,38 +112,55 @@ void ReportListedButMissing(const BatchRequest& batch, const std::set<std::strin
 }  // namespace
 
 Ending UploadBatch(const BatchRequest& batch) {
-    // The list itself is never one of the files.
-    std::vector<std::string> files;
-    std::vector<std::string> listItself;
-    for (const std::string& file : batch.Files)
-        (!batch.ListPath.empty() && plat::IsSameFile(file, batch.ListPath) ? listItself : files).push_back(file);
-    if (files.size() == 1 && listItself.empty()) return UploadOne(batch, files.front(), 0);
+    const auto isTheList = [&](const std::string& file) {
+        return !batch.ListPath.empty() && plat::IsSameFile(file, batch.ListPath);
+    };
+    const MatchedFiles& first = batch.First;
+    if (first.matching == 1 && !isTheList(first.files.front())) return UploadOne(batch, first.files.front(), 0, nullptr);
 
-    for (const std::string& file : listItself)
-        Con::ConPrint(plat::ToUpper(modCommonFunctions::GetFileName(file)) + ": The description list; not uploaded.");
+    const DescriptionList* list = batch.Base.List.get();
+    std::vector<bool> listedSeen(list ? list->entries.size() : 0, false);
     Totals totals;
-    std::size_t tried = 0;
     std::string stoppedAfter;
-    std::set<std::string> keys;
-    for (const std::string& file : files) {
-        if (Con::ConStopRequested()) break;
-        const Ending done = UploadOne(batch, file, totals.uploaded);
-        ++tried;
-        Count(totals, done.outcome);
-        const std::string name = plat::ToUpper(modCommonFunctions::GetFileName(file));
-        keys.insert(name);
-        Con::ConPrint(name + ": " + done.lastLine);
-        stoppedAfter = name;
+    std::uint64_t notTried = 0;
+    bool stopped = false;
+    for (MatchedFiles part = first; !part.files.empty() && !stopped;
+         part = NextMatchingFiles(batch.Pattern, part.files.back(), kFilesAtATime)) {
+        // The list itself is never one of the files.
+        std::vector<std::string> files;
+        for (const std::string& file : part.files) {
+            if (isTheList(file)) {
+                Con::ConPrint(plat::ToUpper(modCommonFunctions::GetFileName(file)) +
+                              ": The description list; not uploaded.");
+                --part.matching;
+            } else {
+                files.push_back(file);
+            }
+        }
+        BatchShared shared = SharedBy(batch.Base, files);
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (Con::ConStopRequested()) {
+                stopped = true;
+                notTried = part.matching - i;
+                break;
+            }
+            const Ending done = UploadOne(batch, files[i], totals.uploaded, &shared);
+            Count(totals, done.outcome);
+            const std::string name = modCommonFunctions::GetFileName(files[i]);
+            NoteTried(listedSeen, list, name);
+            stoppedAfter = plat::ToUpper(name);
+            Con::ConPrint(stoppedAfter + ": " + done.lastLine);
+        }
     }
-    if (tried == files.size()) ReportListedButMissing(batch, keys);
+    if (!stopped) ReportListedButMissing(batch, listedSeen);
     std::string last = TotalsLine(totals, batch.Base.KeepExisting, batch.Base.DryRun);
-    if (tried < files.size())
+    if (stopped)
         last = (stoppedAfter.empty() ? std::string("Stopped by Ctrl+C before the first file: ")
                                      : "Stopped by Ctrl+C after " + stoppedAfter + ": ") +
-               last + " " + std::to_string(files.size() - tried) + " not tried.";
+               last + " " + std::to_string(notTried) + " not tried.";
     if (batch.Base.DryRun) last += " Nothing was written.";
     Ending ending{last};
-    ending.exitStatus = totals.failed == 0 && tried == files.size() ? 0 : 3;
+    ending.exitStatus = totals.failed == 0 && !stopped ? 0 : 3;
     return ending;
 }
 

@@ -60,11 +60,25 @@ struct UploadRequest {
     ZoltTypes::DatabaseCfg CurrentDatabase;
 };
 
+// Some of the files a wildcard matches, in the order they are uploaded:
+// by their names in upper case, then as listed. Each file is the directory
+// part given and the name found.
+struct MatchedFiles {
+    std::vector<std::string> files;
+    // How many files matched from the first of these on, when listed.
+    std::uint64_t matching = 0;
+};
+
+// How many files of a batch are listed, checked against the record file
+// and uploaded at a time: a batch of more lists its folder and scans the
+// record file again for each further part, which keeps its memory flat.
+inline constexpr std::size_t kFilesAtATime = 4096;
+
 // Many files in one run: the run's checks done in Base (its SourceFile and
-// the names after it still empty), the files in the order they are
-// uploaded, each as the directory part given and the name found.
+// the names after it still empty), and the first of the files.
 struct BatchRequest {
     UploadRequest Base;
-    std::vector<std::string> Files;
+    std::string Pattern;  // "/FILE" as given
+    MatchedFiles First;
     std::string ListPath;  // "/LIST" as given, or empty
 };

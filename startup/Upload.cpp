@@ -185,24 +185,62 @@ Ending Skipped(std::string line, FileOutcome outcome) {
 
 Ending AlreadyThere() { return Skipped("Already in the database; not uploaded.", FileOutcome::AlreadyThere); }
 
+// The entries an upload of the name marks superseded, among the first
+// `count`: from the batch's index when it has one for the name, else from a
+// scan of the file.
+std::vector<std::uint64_t> EntriesToMark(const HostFile& records, const std::string& storedName, std::uint64_t count,
+                                         BatchShared* batch) {
+    if (batch) {
+        modZolt::UpdateEntryIndex(batch->entries, records, count);
+        if (auto indexed = modZolt::IndexedEntriesToMark(batch->entries, records, storedName, count)) return *indexed;
+    }
+    return modZolt::FindSupersededEntries(records, storedName, count);
+}
+
+// Whether a current entry's file holds the source's bytes: the entry's
+// name, if one does.
+std::optional<std::string> DuplicateOf(const HostFile& records, const HostFile& source, const std::string& directory,
+                                       std::uint64_t count, BatchShared* batch) {
+    const std::int32_t size = Capped(modZolt::FileLength(source));
+    const auto holdsTheSameBytes = [&](const modZolt::NamedEntry& entry) {
+        if (entry.fileName.empty()) return false;
+        const HostFile stored = modZolt::OpenHostFile(directory + "\\" + entry.fileName, plat::OpenMode::Read);
+        return stored.isOpen() && SameBytes(source, stored);
+    };
+    if (batch) {
+        modZolt::UpdateEntryIndex(batch->entries, records, count);
+        if (auto indexed = modZolt::IndexedEntriesOfSize(batch->entries, records, size, count)) {
+            for (const modZolt::NamedEntry& entry : *indexed)
+                if (holdsTheSameBytes(entry)) return entry.fileName;
+            return std::nullopt;
+        }
+    }
+    // A bounded number at a time: a size a great many entries share would
+    // otherwise hold them all at once.
+    constexpr std::size_t kAtATime = 256;
+    for (std::uint64_t from = 1;;) {
+        const std::vector<modZolt::NamedEntry> entries =
+            modZolt::CurrentEntriesOfSize(records, size, from, count, kAtATime);
+        for (const modZolt::NamedEntry& entry : entries)
+            if (holdsTheSameBytes(entry)) return entry.fileName;
+        if (entries.size() < kAtATime) return std::nullopt;
+        from = entries.back().record + 1;
+    }
+}
+
 // "/NOREPLACE" and "/NODUPES": a file the database already has, by its name
 // or by its bytes, is not uploaded. Only the files of current entries of
 // the same size are read, so a file of a new size costs the scan alone.
-std::optional<Ending> KnownToTheDatabase(const UploadRequest& request, const std::string& directory) {
+std::optional<Ending> KnownToTheDatabase(const UploadRequest& request, const std::string& directory,
+                                         BatchShared* batch) {
     const HostFile records = modZolt::OpenHostFile(
         modZolt::RecordFilePath(request.SysPaths, request.DatabaseName), plat::OpenMode::Read);
     const std::uint64_t count = modZolt::RecordCount(records, ZoltTypes::FileEntry::kLength);
-    if (request.KeepExisting && !modZolt::FindSupersededEntries(records, request.StoredName, count).empty())
+    if (request.KeepExisting && !EntriesToMark(records, request.StoredName, count, batch).empty())
         return AlreadyThere();
     if (!request.SkipDuplicates) return std::nullopt;
-    const HostFile source = OpenSource(request);
-    const std::uint64_t size = modZolt::FileLength(source);
-    for (const modZolt::NamedEntry& entry : modZolt::CurrentEntriesOfSize(records, Capped(size), count)) {
-        if (entry.fileName.empty()) continue;
-        const HostFile stored = modZolt::OpenHostFile(directory + "\\" + entry.fileName, plat::OpenMode::Read);
-        if (stored.isOpen() && SameBytes(source, stored))
-            return Skipped("Duplicate of " + entry.fileName + "; not uploaded.", FileOutcome::Duplicate);
-    }
+    if (const auto original = DuplicateOf(records, OpenSource(request), directory, count, batch))
+        return Skipped("Duplicate of " + *original + "; not uploaded.", FileOutcome::Duplicate);
     return std::nullopt;
 }
 
@@ -211,11 +249,11 @@ const char* const kNothingWritten = "Nothing was written.";
 // What a dry run says of a file that would be stored: the entry number it
 // would get, its size and short description as the entry would hold them,
 // and the entries it would mark as superseded.
-Ending PlanUpload(const UploadRequest& request, std::uint64_t size) {
+Ending PlanUpload(const UploadRequest& request, std::uint64_t size, BatchShared* batch) {
     const HostFile records = modZolt::OpenHostFile(
         modZolt::RecordFilePath(request.SysPaths, request.DatabaseName), plat::OpenMode::Read);
     const std::uint64_t count = modZolt::RecordCount(records, ZoltTypes::FileEntry::kLength);
-    const std::vector<std::uint64_t> superseded = modZolt::FindSupersededEntries(records, request.StoredName, count);
+    const std::vector<std::uint64_t> superseded = EntriesToMark(records, request.StoredName, count, batch);
     const ZoltTypes::FileEntry entry = NewEntry(request, UploadText::EntryText(request.Description));
     std::string line = "Would be entry " + std::to_string(count + 1 + request.PlannedBefore) + ": " +
                        std::to_string(size) + " bytes, \"" +
@@ -310,7 +348,7 @@ void CountUpload(const std::optional<CommitFile>& statistics, const std::string&
 // it was. Commit: under the run lock, a crashed commit undone first, then
 // each step only after the one before it succeeded, all of them undone by
 // the journal unless all succeed.
-Ending Upload(const UploadRequest& request) {
+Ending Upload(const UploadRequest& request, BatchShared* batch) {
     const ZoltTypes::SysPathsCfg& paths = request.SysPaths;
     const std::string directory = TrimSpaces(ZoltTypes::FilePath(request.CurrentDatabase));
     const std::string target = directory + "\\" + request.StoredName;
@@ -319,9 +357,9 @@ Ending Upload(const UploadRequest& request) {
     RefuseWhatLiesAtTheNames(request, directory);
     OpenSource(request).Close();  // there and readable, before anything else is done
     if (request.KeepExisting || request.SkipDuplicates)
-        if (auto known = KnownToTheDatabase(request, directory)) return *known;
+        if (auto known = KnownToTheDatabase(request, directory, batch)) return *known;
     // The dry run ends here: nothing below is without a write.
-    if (request.DryRun) return PlanUpload(request, modZolt::FileLength(OpenSource(request)));
+    if (request.DryRun) return PlanUpload(request, modZolt::FileLength(OpenSource(request)), batch);
     const std::string entryText = UploadText::EntryText(request.Description);
     ZoltTypes::FileEntry entry = NewEntry(request, entryText);
     const CommitPlan plan = CheckCommitFiles(request);
@@ -353,9 +391,11 @@ Ending Upload(const UploadRequest& request) {
     if (const auto undone = modZolt::RecoverCrashedCommit(journalFile)) LogFailure(Step::UndoCrashedUpload, *undone);
     const CommitFiles files = OpenCommitFiles(request, plan);
     RefuseWhatLiesAtTheNames(request, directory);
-    modZolt::RemoveLeftovers(directory);
-    const std::vector<std::uint64_t> superseded = modZolt::FindSupersededEntries(
-        files.records.file, request.StoredName, modZolt::RecordCount(files.records.file, ZoltTypes::FileEntry::kLength));
+    if (!batch || !batch->leftoversSwept) modZolt::RemoveLeftovers(directory);
+    if (batch) batch->leftoversSwept = true;
+    const std::vector<std::uint64_t> superseded =
+        EntriesToMark(files.records.file, request.StoredName,
+                      modZolt::RecordCount(files.records.file, ZoltTypes::FileEntry::kLength), batch);
     // Checked again in the turn: another run may have stored the name since.
     if (request.KeepExisting && !superseded.empty()) return AlreadyThere();
     modZolt::CommitInProgress commit(

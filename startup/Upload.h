@@ -6,15 +6,26 @@
 // counted.
 #pragma once
 
+#include "host/EntryIndex.h"
 #include "startup/Run.h"
 
 namespace modStartup {
+
+// What the uploads of one batch share: the record file's entries their
+// names and sizes ask about, read once and then only what others appended
+// since; and whether the target folder's leftovers were swept already (one
+// sweep per batch: a listing of a large folder per file would weigh more
+// than the files).
+struct BatchShared {
+    modZolt::EntryIndex entries;
+    bool leftoversSwept = false;
+};
 
 // Runs the transaction and answers its ending; a failure of its own work
 // is thrown to Main's error path. A failure in the prepare changes no BBS
 // file; one in the commit undoes all of it but the sequence number taken;
 // one after it (the count, a moved source's removal) leaves the upload
-// whole.
-Ending Upload(const UploadRequest& request);
+// whole. A file of a batch gets the batch's shared part.
+Ending Upload(const UploadRequest& request, BatchShared* batch = nullptr);
 
 }  // namespace modStartup

@@ -195,8 +195,7 @@ bool PathAttributes(const std::string& path, std::uint32_t& attributes) {
     return true;
 }
 
-bool ListMatchingNames(const std::string& pattern, std::vector<std::string>& names) {
-    names.clear();
+bool VisitMatchingNames(const std::string& pattern, const std::function<void(const std::string& name)>& visit) {
     std::string directory, last, native;
     if (!SplitPattern(pattern, directory, last) || !ToNativePath(directory, native)) return false;
     DIR* dir = sys::Opendir(native.c_str());
@@ -208,9 +207,15 @@ bool ListMatchingNames(const std::string& pattern, std::vector<std::string>& nam
         struct stat st;
         const std::string full = native.back() == '/' ? native + candidate : native + "/" + candidate;
         if (sys::StatListed(full.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
-        names.push_back(candidate);
+        visit(candidate);
     }
     sys::Closedir(dir);
+    return true;
+}
+
+bool ListMatchingNames(const std::string& pattern, std::vector<std::string>& names) {
+    names.clear();
+    if (!VisitMatchingNames(pattern, [&](const std::string& name) { names.push_back(name); })) return false;
     // Directories list in no particular order; byte order keeps the answer
     // the same from run to run.
     std::sort(names.begin(), names.end());

@@ -412,16 +412,21 @@ bool PathAttributes(const std::string& path, std::uint32_t& attributes) {
 
 // The Unicode listing: the ANSI one would give a name the code page cannot
 // hold by "best fit": the name of another file (an Omega read as an O).
-bool ListMatchingNames(const std::string& pattern, std::vector<std::string>& names) {
-    names.clear();
+bool VisitMatchingNames(const std::string& pattern, const std::function<void(const std::string& name)>& visit) {
     if (!IsWholePath(pattern)) return false;
     WIN32_FIND_DATAW found{};
     HANDLE search = sys::FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
     do {
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(win32::Narrowed(found.cFileName));
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) visit(win32::Narrowed(found.cFileName));
     } while (sys::FindNextFileW(search, &found));
     sys::FindClose(search);
+    return true;
+}
+
+bool ListMatchingNames(const std::string& pattern, std::vector<std::string>& names) {
+    names.clear();
+    if (!VisitMatchingNames(pattern, [&](const std::string& name) { names.push_back(name); })) return false;
     std::sort(names.begin(), names.end());
     return true;
 }

@@ -246,6 +246,51 @@ TEST(BatchCtrlC, StopsAfterTheFileInHand) {
     EXPECT_EQ(StoredNames(tree), (std::vector<std::string>{"A.ZIP", "B.ZIP"}));
 }
 
+// Each entry's Superseded mark, in record order.
+std::vector<int> Marks(const bbs::Tree& tree) {
+    std::vector<int> marks;
+    const bbs::Bytes records = testfiles::ReadFile(tree.Path("FDB\\UPLOADS.DAT"));
+    for (std::size_t at = 0; at + e2e::kEntrySize <= records.size(); at += e2e::kEntrySize)
+        marks.push_back(static_cast<std::int16_t>(records[at + 332] | records[at + 333] << 8));
+    return marks;
+}
+
+// A batch reads the record file once, and then only what others appended:
+// an upload another run commits in the middle of the batch is superseded by
+// the batch's file of that name, as it would be file by file; and a second
+// batch over the same folder supersedes every entry of the first.
+TEST(BatchScan, SupersedesWhatOthersAppendedMeanwhile) {
+    bbs::Tree tree;
+    bbs::WriteDefaultTree(tree);
+    for (const char* name : {"IN\\A.ZIP", "IN\\B.ZIP", "IN\\C.ZIP"}) testfiles::WriteFile(tree.Path(name), std::string(name));
+    fs::create_directories(tree.Path("OTHER"));
+    testfiles::WriteFile(tree.Path("OTHER\\C.ZIP"), std::string("another c"));
+    const std::string arguments = "/FILE=IN\\*.ZIP /DB=UPLOADS";
+    const std::string fourUploaded = "A.ZIP: " + kOk + "\r\nB.ZIP: " + kOk + "\r\nC.ZIP: " + kOk +
+                                     "\r\nNEWFILE.ZIP: " + kOk + "\r\n4 uploaded, 0 duplicates skipped, 0 failed.\r\n";
+    ASSERT_EQ(e2e::Run(tree.Path(), arguments).out, e2e::BannerText() + fourUploaded);
+
+    testfiles::TempDir signals;
+    const fs::path go = signals.path() / "GO", paused = signals.path() / "GO.paused";
+    auto batch = std::async(std::launch::async, [&] {
+        return e2e::Run(tree.Path(), arguments,
+                        {{"TRINDLE_FAULTS", "read@IN\\B.ZIP:1:pause"},
+                         {"TRINDLE_PAUSE", e2e::UnderWine() ? e2e::WindowsPath(go) : go.string()}},
+                        e2e::Program::Probe);
+    });
+    while (!fs::exists(paused) && batch.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+    }
+    ASSERT_TRUE(fs::exists(paused)) << batch.get().out;
+    const e2e::RunResult other = e2e::Run(tree.Path(), "/FILE=OTHER\\C.ZIP /DB=UPLOADS");
+    testfiles::WriteFile(go, std::string("go"));
+    const e2e::RunResult r = batch.get();
+    EXPECT_EQ(other.out, e2e::BannerText() + e2e::kUploaded) << other.started;
+    EXPECT_EQ(r.out, e2e::BannerText() + fourUploaded) << r.started;
+    EXPECT_EQ(StoredNames(tree), (std::vector<std::string>{"A.ZIP", "B.ZIP", "C.ZIP", "NEWFILE.ZIP", "A.ZIP", "C.ZIP",
+                                                           "B.ZIP", "C.ZIP", "NEWFILE.ZIP"}));
+    EXPECT_EQ(Marks(tree), (std::vector<int>{1, 1, 1, 1, 0, 1, 0, 0, 0}));
+}
+
 // What /STRICT refuses in the command line itself ends the run before the
 // configuration is loaded: not a byte of the tree changes, not even the
 // backup every other run writes. Without /STRICT the same lines upload.
