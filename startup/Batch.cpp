@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,8 @@ BatchShared SharedBy(const UploadRequest& base, const std::vector<std::string>& 
         names.push_back(modCommonFunctions::StoredFileName(file));
         std::uint64_t size = 0;
         if (base.SkipDuplicates && plat::GetFileSize(file, size))
-            sizes.push_back(static_cast<std::int32_t>(std::min<std::uint64_t>(size, INT32_MAX)));
+            sizes.push_back(static_cast<std::int32_t>(
+                std::min<std::uint64_t>(size, std::numeric_limits<std::int32_t>::max())));  // as the entry holds it
     }
     BatchShared shared;
     shared.entries = modZolt::NewEntryIndex(names, sizes);
