@@ -8,6 +8,9 @@
 #   the same batch with every flush a no-op  vs  the floor       (reported: each
 #           file's own commit flushes several times, the floor never does)
 #   the same batch  vs  FILES single runs, one per file          (reported)
+#   the record file's share (the batch into ENTRIES entries minus the same
+#           batch into 10)  vs  `dd bs=1M` of the record file     (reported: the
+#           one scan, what is left once each file's own commit is taken out)
 #   the same batch with /NODUPES  vs  without it                  goal <= 1.05
 #   peak memory, a /TEST batch of NAMES names  vs  one of 1,000   goal: at most 2 MiB more
 #   peak memory, the batch into ENTRIES entries  vs  into 10      goal: at most 2 MiB more
@@ -165,6 +168,8 @@ for run in $(seq "$runs"); do
   timed floor floor; restore
   timed batch batch BIG; totals "$files"; restore
   timed noflush unflushed BIG; totals "$files"; restore
+  timed small batch SMALL; totals "$files"; restore
+  timed dd dd if="$record" of=/dev/null bs=1M status=none
   timed nodupes batch BIG /NODUPES; totals "$files"; restore
   timed singles singles; singles_ok; restore
 done
@@ -183,7 +188,7 @@ big_peak=$(peak '/FILE=UP\*.ZIP' /DB=BIG); totals "$files"; restore
 unchanged=1
 [ "$(cksum <"$record")" = "$record_sum" ] || unchanged=0
 
-for f in floor batch noflush nodupes singles; do
+for f in floor batch noflush small dd nodupes singles; do
   printf -v "m_$f" '%s' "$(median <"$figures/$f.us")"
 done
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) print "n/a"; else printf "%.2f", a / b }'; }
@@ -191,6 +196,8 @@ r_batch=$(ratio "$m_batch" "$m_floor")
 r_noflush=$(ratio "$m_noflush" "$m_floor")
 r_singles=$(ratio "$m_batch" "$m_singles")
 r_nodupes=$(ratio "$m_nodupes" "$m_batch")
+share=$(awk -v b="$m_batch" -v s="$m_small" 'BEGIN { printf "%.4f", b - s }')
+r_share=$(ratio "$share" "$m_dd")
 more_names=$((many_peak - few_peak))
 more_db=$((big_peak - small_peak))
 
@@ -200,6 +207,7 @@ printf '%-46s %9s   %-46s %9s   %6s  %s\n' \
   "$files files into $entries entries, one batch" "$m_batch" "dd bs=1M of the record file + cp of the files" "$m_floor" "$r_batch" "<= 1.5" \
   "the same batch, flushes a no-op" "$m_noflush" "dd bs=1M of the record file + cp of the files" "$m_floor" "$r_noflush" "reported" \
   "the same batch" "$m_batch" "$files single runs, one per file" "$m_singles" "$r_singles" "reported" \
+  "the record file's share (batch - same into 10)" "$share" "dd bs=1M of the record file" "$m_dd" "$r_share" "reported" \
   "the same batch with /NODUPES" "$m_nodupes" "the same batch without it" "$m_batch" "$r_nodupes" "<= 1.05" \
   "peak memory, /TEST of $names names (KiB)" "$many_peak" "peak memory, /TEST of $few names (KiB)" "$few_peak" "+$more_names" "<= +2048 KiB" \
   "peak memory, batch into $entries entries (KiB)" "$big_peak" "peak memory, the same batch into 10 (KiB)" "$small_peak" "+$more_db" "<= +2048 KiB"

@@ -191,4 +191,14 @@ std::optional<std::vector<NamedEntry>> IndexedEntriesOfSize(const EntryIndex& in
     return current;
 }
 
+bool KnowsNoEntryNamed(const EntryIndex& index, const std::string& fileName) {
+    const auto named = index.byName.find(plat::ToUpper(fileName));
+    return named != index.byName.end() && named->second.empty();
+}
+
+bool KnowsNoEntryOfSize(const EntryIndex& index, std::int32_t size) {
+    const auto sized = index.bySize.find(size);
+    return sized != index.bySize.end() && sized->second.empty() && !index.crowdedSizes.count(size);
+}
+
 }  // namespace modZolt

@@ -64,4 +64,11 @@ std::optional<std::vector<std::uint64_t>> IndexedEntriesToMark(const EntryIndex&
 std::optional<std::vector<NamedEntry>> IndexedEntriesOfSize(const EntryIndex& index, const HostFile& recordFile,
                                                            std::int32_t size, std::uint64_t count);
 
+// Whether the index, as last brought up to date, holds no entry at all of
+// the name, or of the size: a name or size it was built for (and, for a
+// size, not crowded). An upload can then leave its search to the commit's
+// turn, where the record file is read anyway.
+bool KnowsNoEntryNamed(const EntryIndex& index, const std::string& fileName);
+bool KnowsNoEntryOfSize(const EntryIndex& index, std::int32_t size);
+
 }  // namespace modZolt

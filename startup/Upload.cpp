@@ -185,6 +185,10 @@ Ending Skipped(std::string line, FileOutcome outcome) {
 
 Ending AlreadyThere() { return Skipped("Already in the database; not uploaded.", FileOutcome::AlreadyThere); }
 
+Ending Duplicate(const std::string& original) {
+    return Skipped("Duplicate of " + original + "; not uploaded.", FileOutcome::Duplicate);
+}
+
 // The entries an upload of the name marks superseded, among the first
 // `count`: from the batch's index when it has one for the name, else from a
 // scan of the file.
@@ -240,7 +244,7 @@ std::optional<Ending> KnownToTheDatabase(const UploadRequest& request, const std
         return AlreadyThere();
     if (!request.SkipDuplicates) return std::nullopt;
     if (const auto original = DuplicateOf(records, OpenSource(request), directory, count, batch))
-        return Skipped("Duplicate of " + *original + "; not uploaded.", FileOutcome::Duplicate);
+        return Duplicate(*original);
     return std::nullopt;
 }
 
@@ -355,11 +359,18 @@ Ending Upload(const UploadRequest& request, BatchShared* batch) {
 
     // --- prepare
     RefuseWhatLiesAtTheNames(request, directory);
-    OpenSource(request).Close();  // there and readable, before anything else is done
-    if (request.KeepExisting || request.SkipDuplicates)
+    const std::uint64_t size = modZolt::FileLength(OpenSource(request));  // there and readable, before anything else
+    // In a batch, a name and a size of which the database had no entry when
+    // last read are looked for again only in the commit's turn, where the
+    // record file is read anyway: a new file then costs nothing more.
+    const bool knownInTheTurn =
+        batch && !request.DryRun &&
+        (!request.KeepExisting || modZolt::KnowsNoEntryNamed(batch->entries, request.StoredName)) &&
+        (!request.SkipDuplicates || modZolt::KnowsNoEntryOfSize(batch->entries, Capped(size)));
+    if ((request.KeepExisting || request.SkipDuplicates) && !knownInTheTurn)
         if (auto known = KnownToTheDatabase(request, directory, batch)) return *known;
     // The dry run ends here: nothing below is without a write.
-    if (request.DryRun) return PlanUpload(request, modZolt::FileLength(OpenSource(request)), batch);
+    if (request.DryRun) return PlanUpload(request, size, batch);
     const std::string entryText = UploadText::EntryText(request.Description);
     ZoltTypes::FileEntry entry = NewEntry(request, entryText);
     const CommitPlan plan = CheckCommitFiles(request);
@@ -398,6 +409,14 @@ Ending Upload(const UploadRequest& request, BatchShared* batch) {
                       modZolt::RecordCount(files.records.file, ZoltTypes::FileEntry::kLength), batch);
     // Checked again in the turn: another run may have stored the name since.
     if (request.KeepExisting && !superseded.empty()) return AlreadyThere();
+    if (knownInTheTurn && request.SkipDuplicates) {
+        // What the copy holds is what would be stored.
+        const HostFile inPlaceSource = inPlace ? OpenSource(request) : HostFile();
+        if (const auto original =
+                DuplicateOf(files.records.file, inPlace ? inPlaceSource : copy.file, directory,
+                            modZolt::RecordCount(files.records.file, ZoltTypes::FileEntry::kLength), batch))
+            return Duplicate(*original);
+    }
     modZolt::CommitInProgress commit(
         journalFile, NoteCommit(files, copy, target, directory, superseded, entryText.size()));
     const bool setAside = !inPlace && modZolt::PlaceCopy(copy, target, commit.journal().setAside);

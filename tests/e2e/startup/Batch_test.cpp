@@ -255,6 +255,34 @@ std::vector<int> Marks(const bbs::Tree& tree) {
     return marks;
 }
 
+// Runs the batch held by the seam's pause at its copy of `file` (its
+// checks done, its commit to come) while `meanwhile` runs; answers the
+// batch's run.
+e2e::RunResult BatchPausedAt(const std::string& file, const bbs::Tree& tree, const std::string& arguments,
+                             const std::function<void()>& meanwhile) {
+    testfiles::TempDir signals;
+    const fs::path go = signals.path() / "GO", paused = signals.path() / "GO.paused";
+    auto batch = std::async(std::launch::async, [&] {
+        return e2e::Run(tree.Path(), arguments,
+                        {{"TRINDLE_FAULTS", "read@" + file + ":1:pause"},
+                         {"TRINDLE_PAUSE", e2e::UnderWine() ? e2e::WindowsPath(go) : go.string()}},
+                        e2e::Program::Probe);
+    });
+    while (!fs::exists(paused) && batch.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+    }
+    EXPECT_TRUE(fs::exists(paused)) << "never held at the pause";
+    meanwhile();
+    testfiles::WriteFile(go, std::string("go"));
+    return batch.get();
+}
+
+void WriteFiles(const bbs::Tree& tree, const std::map<std::string, std::string>& files) {
+    for (const auto& [name, bytes] : files) {
+        fs::create_directories(tree.Path(name).parent_path());
+        testfiles::WriteFile(tree.Path(name), bytes);
+    }
+}
+
 // A batch reads the record file once, and then only what others appended:
 // an upload another run commits in the middle of the batch is superseded by
 // the batch's file of that name, as it would be file by file; and a second
@@ -262,33 +290,50 @@ std::vector<int> Marks(const bbs::Tree& tree) {
 TEST(BatchScan, SupersedesWhatOthersAppendedMeanwhile) {
     bbs::Tree tree;
     bbs::WriteDefaultTree(tree);
-    for (const char* name : {"IN\\A.ZIP", "IN\\B.ZIP", "IN\\C.ZIP"}) testfiles::WriteFile(tree.Path(name), std::string(name));
-    fs::create_directories(tree.Path("OTHER"));
-    testfiles::WriteFile(tree.Path("OTHER\\C.ZIP"), std::string("another c"));
+    WriteFiles(tree, {{"IN\\A.ZIP", "a"}, {"IN\\B.ZIP", "b"}, {"IN\\C.ZIP", "c"}, {"OTHER\\C.ZIP", "another c"}});
     const std::string arguments = "/FILE=IN\\*.ZIP /DB=UPLOADS";
     const std::string fourUploaded = "A.ZIP: " + kOk + "\r\nB.ZIP: " + kOk + "\r\nC.ZIP: " + kOk +
                                      "\r\nNEWFILE.ZIP: " + kOk + "\r\n4 uploaded, 0 duplicates skipped, 0 failed.\r\n";
     ASSERT_EQ(e2e::Run(tree.Path(), arguments).out, e2e::BannerText() + fourUploaded);
 
-    testfiles::TempDir signals;
-    const fs::path go = signals.path() / "GO", paused = signals.path() / "GO.paused";
-    auto batch = std::async(std::launch::async, [&] {
-        return e2e::Run(tree.Path(), arguments,
-                        {{"TRINDLE_FAULTS", "read@IN\\B.ZIP:1:pause"},
-                         {"TRINDLE_PAUSE", e2e::UnderWine() ? e2e::WindowsPath(go) : go.string()}},
-                        e2e::Program::Probe);
-    });
-    while (!fs::exists(paused) && batch.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
-    }
-    ASSERT_TRUE(fs::exists(paused)) << batch.get().out;
-    const e2e::RunResult other = e2e::Run(tree.Path(), "/FILE=OTHER\\C.ZIP /DB=UPLOADS");
-    testfiles::WriteFile(go, std::string("go"));
-    const e2e::RunResult r = batch.get();
+    e2e::RunResult other;
+    const e2e::RunResult r =
+        BatchPausedAt("IN\\B.ZIP", tree, arguments,
+                      [&] { other = e2e::Run(tree.Path(), "/FILE=OTHER\\C.ZIP /DB=UPLOADS"); });
     EXPECT_EQ(other.out, e2e::BannerText() + e2e::kUploaded) << other.started;
     EXPECT_EQ(r.out, e2e::BannerText() + fourUploaded) << r.started;
     EXPECT_EQ(StoredNames(tree), (std::vector<std::string>{"A.ZIP", "B.ZIP", "C.ZIP", "NEWFILE.ZIP", "A.ZIP", "C.ZIP",
                                                            "B.ZIP", "C.ZIP", "NEWFILE.ZIP"}));
     EXPECT_EQ(Marks(tree), (std::vector<int>{1, 1, 1, 1, 0, 1, 0, 0, 0}));
+}
+
+// A name or a size the database had no entry of when the batch read it is
+// looked for again in each file's commit: what other runs stored in the
+// middle of the batch, by its bytes or by its name, is found there.
+TEST(BatchScan, FindsDuplicatesAndNamesOthersStoredMeanwhile) {
+    bbs::Tree tree;
+    bbs::WriteDefaultTree(tree);
+    WriteFiles(tree, {{"IN\\A.ZIP", "a"},
+                      {"IN\\B.ZIP", "b"},
+                      {"IN\\C.ZIP", "unique bytes"},
+                      {"OTHER\\D.ZIP", "unique bytes"},
+                      {"OTHER\\NEWFILE.ZIP", "another newfile"}});
+    std::vector<e2e::RunResult> others;
+    // Held at C.ZIP's copy: its checks found no entry of its size, and
+    // its commit is where the other run's D.ZIP must be found.
+    const std::string arguments = "/FILE=IN\\*.ZIP /DB=UPLOADS /NODUPES /NOREPLACE";
+    const e2e::RunResult r = BatchPausedAt("IN\\C.ZIP", tree, arguments, [&] {
+        for (const char* file : {"OTHER\\D.ZIP", "OTHER\\NEWFILE.ZIP"})
+            others.push_back(e2e::Run(tree.Path(), std::string("/FILE=") + file + " /DB=UPLOADS"));
+    });
+    for (const e2e::RunResult& other : others) EXPECT_EQ(other.out, e2e::BannerText() + e2e::kUploaded) << other.started;
+    EXPECT_EQ(r.out, e2e::BannerText() + "A.ZIP: " + kOk + "\r\nB.ZIP: " + kOk +
+                         "\r\nC.ZIP: Duplicate of D.ZIP; not uploaded.\r\nNEWFILE.ZIP: Already in the database; not "
+                         "uploaded.\r\n2 uploaded, 1 duplicate skipped, 1 already in the database, 0 failed.\r\n")
+        << r.started;
+    EXPECT_EQ(StoredNames(tree), (std::vector<std::string>{"A.ZIP", "B.ZIP", "D.ZIP", "NEWFILE.ZIP"}));
+    EXPECT_EQ(Marks(tree), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_FALSE(fs::exists(tree.Path("FILES\\C.ZIP"))) << "nothing of a skipped file is left";
 }
 
 // What /STRICT refuses in the command line itself ends the run before the
