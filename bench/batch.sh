@@ -9,9 +9,13 @@
 #           file's own commit flushes several times, the floor never does)
 #   the same batch  vs  FILES single runs, one per file          (reported)
 #   the record file's share (the batch into ENTRIES entries minus the same
-#           batch into 10)  vs  `dd bs=1M` of the record file     (reported: the
+#           batch into 10, flushes a no-op)  vs  `dd bs=1M` of the record file
+#                                                                (reported: the
 #           one scan, what is left once each file's own commit is taken out)
-#   the same batch with /NODUPES  vs  without it                  goal <= 1.05
+#   the same batch with /NODUPES  vs  without it                  (reported)
+#   the same with flushes a no-op                                 goal <= 1.05
+#           (judged flush-free: both sides flush alike, and on a virtual disk
+#           a flush's time varies by more than the 5% the goal allows)
 #   peak memory, a /TEST batch of NAMES names  vs  one of 1,000   goal: at most 2 MiB more
 #   peak memory, the batch into ENTRIES entries  vs  into 10      goal: at most 2 MiB more
 #
@@ -168,7 +172,8 @@ for run in $(seq "$runs"); do
   timed floor floor; restore
   timed batch batch BIG; totals "$files"; restore
   timed noflush unflushed BIG; totals "$files"; restore
-  timed small batch SMALL; totals "$files"; restore
+  timed nfsmall unflushed SMALL; totals "$files"; restore
+  timed nfnodupes unflushed BIG /NODUPES; totals "$files"; restore
   timed dd dd if="$record" of=/dev/null bs=1M status=none
   timed nodupes batch BIG /NODUPES; totals "$files"; restore
   timed singles singles; singles_ok; restore
@@ -188,7 +193,7 @@ big_peak=$(peak '/FILE=UP\*.ZIP' /DB=BIG); totals "$files"; restore
 unchanged=1
 [ "$(cksum <"$record")" = "$record_sum" ] || unchanged=0
 
-for f in floor batch noflush small dd nodupes singles; do
+for f in floor batch noflush nfsmall nfnodupes dd nodupes singles; do
   printf -v "m_$f" '%s' "$(median <"$figures/$f.us")"
 done
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) print "n/a"; else printf "%.2f", a / b }'; }
@@ -196,7 +201,8 @@ r_batch=$(ratio "$m_batch" "$m_floor")
 r_noflush=$(ratio "$m_noflush" "$m_floor")
 r_singles=$(ratio "$m_batch" "$m_singles")
 r_nodupes=$(ratio "$m_nodupes" "$m_batch")
-share=$(awk -v b="$m_batch" -v s="$m_small" 'BEGIN { printf "%.4f", b - s }')
+r_nfnodupes=$(ratio "$m_nfnodupes" "$m_noflush")
+share=$(awk -v b="$m_noflush" -v s="$m_nfsmall" 'BEGIN { printf "%.4f", b - s }')
 r_share=$(ratio "$share" "$m_dd")
 more_names=$((many_peak - few_peak))
 more_db=$((big_peak - small_peak))
@@ -207,8 +213,9 @@ printf '%-46s %9s   %-46s %9s   %6s  %s\n' \
   "$files files into $entries entries, one batch" "$m_batch" "dd bs=1M of the record file + cp of the files" "$m_floor" "$r_batch" "<= 1.5" \
   "the same batch, flushes a no-op" "$m_noflush" "dd bs=1M of the record file + cp of the files" "$m_floor" "$r_noflush" "reported" \
   "the same batch" "$m_batch" "$files single runs, one per file" "$m_singles" "$r_singles" "reported" \
-  "the record file's share (batch - same into 10)" "$share" "dd bs=1M of the record file" "$m_dd" "$r_share" "reported" \
-  "the same batch with /NODUPES" "$m_nodupes" "the same batch without it" "$m_batch" "$r_nodupes" "<= 1.05" \
+  "the record file's share (no flush, - into 10)" "$share" "dd bs=1M of the record file" "$m_dd" "$r_share" "reported" \
+  "the same batch with /NODUPES" "$m_nodupes" "the same batch without it" "$m_batch" "$r_nodupes" "reported" \
+  "the same, flushes a no-op on both sides" "$m_nfnodupes" "the same batch without it" "$m_noflush" "$r_nfnodupes" "<= 1.05" \
   "peak memory, /TEST of $names names (KiB)" "$many_peak" "peak memory, /TEST of $few names (KiB)" "$few_peak" "+$more_names" "<= +2048 KiB" \
   "peak memory, batch into $entries entries (KiB)" "$big_peak" "peak memory, the same batch into 10 (KiB)" "$small_peak" "+$more_db" "<= +2048 KiB"
 echo "  (the names' memory: dry runs (/TEST) of empty files into the database of 10 entries, which read"
@@ -225,7 +232,7 @@ fi
 status=0
 judge() { awk -v r="$1" -v g="$2" 'BEGIN { exit !(r != "n/a" && r <= g) }' || { echo "MISSED: $3 (ratio $1, goal <= $2)"; status=1; }; }
 judge "$r_batch" 1.5 "the batch against dd of the record file plus cp of the files"
-judge "$r_nodupes" 1.05 "the batch with /NODUPES against the same without it"
+judge "$r_nfnodupes" 1.05 "the batch with /NODUPES against the same without it, flushes a no-op"
 [ "$more_names" -le 2048 ] || { echo "MISSED: $names names take $more_names KiB more memory than $few (goal <= 2048)"; status=1; }
 [ "$more_db" -le 2048 ] || { echo "MISSED: the batch into $entries entries takes $more_db KiB more memory than into 10 (goal <= 2048)"; status=1; }
 [ $status -ne 0 ] || echo "all goals met"

@@ -253,6 +253,19 @@ const char* const kNothingWritten = "Nothing was written.";
 // What a dry run says of a file that would be stored: the entry number it
 // would get, its size and short description as the entry would hold them,
 // and the entries it would mark as superseded.
+// What a dry run cannot find in the database, where nothing was stored:
+// the earlier files of the batch that would have been, by name or by bytes.
+std::optional<Ending> KnownToTheBatch(const UploadRequest& request, std::uint64_t size, const BatchShared& batch) {
+    const std::string name = plat::ToUpper(request.StoredName);
+    for (const BatchShared::PlannedFile& planned : batch.planned) {
+        if (request.KeepExisting && plat::ToUpper(planned.entryName) == name) return AlreadyThere();
+        if (!request.SkipDuplicates || planned.size != size || planned.entryName.empty()) continue;
+        const HostFile earlier = modZolt::OpenHostFile(planned.source, plat::OpenMode::Read);
+        if (earlier.isOpen() && SameBytes(OpenSource(request), earlier)) return Duplicate(planned.entryName);
+    }
+    return std::nullopt;
+}
+
 Ending PlanUpload(const UploadRequest& request, std::uint64_t size, BatchShared* batch) {
     const HostFile records = modZolt::OpenHostFile(
         modZolt::RecordFilePath(request.SysPaths, request.DatabaseName), plat::OpenMode::Read);
@@ -267,6 +280,9 @@ Ending PlanUpload(const UploadRequest& request, std::uint64_t size, BatchShared*
         for (std::size_t i = 0; i < superseded.size(); ++i)
             line += (i == 0 ? "" : ", ") + std::to_string(superseded[i]);
     }
+    if (batch && (request.KeepExisting || request.SkipDuplicates))
+        batch->planned.push_back(
+            {size, request.SourceFile, TrimSpaces(ZoltTypes::GetText(entry.bytes, ZoltTypes::FileEntryLayout::FileName))});
     Ending planned{line + ". " + kNothingWritten};
     planned.outcome = FileOutcome::Uploaded;
     return planned;
@@ -370,7 +386,11 @@ Ending Upload(const UploadRequest& request, BatchShared* batch) {
     if ((request.KeepExisting || request.SkipDuplicates) && !knownInTheTurn)
         if (auto known = KnownToTheDatabase(request, directory, batch)) return *known;
     // The dry run ends here: nothing below is without a write.
-    if (request.DryRun) return PlanUpload(request, size, batch);
+    if (request.DryRun) {
+        if (batch)
+            if (auto known = KnownToTheBatch(request, size, *batch)) return *known;
+        return PlanUpload(request, size, batch);
+    }
     const std::string entryText = UploadText::EntryText(request.Description);
     ZoltTypes::FileEntry entry = NewEntry(request, entryText);
     const CommitPlan plan = CheckCommitFiles(request);

@@ -6,6 +6,10 @@
 // counted.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "host/EntryIndex.h"
 #include "startup/Run.h"
 
@@ -19,6 +23,15 @@ namespace modStartup {
 struct BatchShared {
     modZolt::EntryIndex entries;
     bool leftoversSwept = false;
+    // In a dry run ("/TEST"), the files of the batch that would have been
+    // stored, for "/NODUPES" and "/NOREPLACE": a later file is compared
+    // with them as a real run compares it with their entries.
+    struct PlannedFile {
+        std::uint64_t size = 0;
+        std::string source;     // the file as opened
+        std::string entryName;  // the entry's FileName, as stored
+    };
+    std::vector<PlannedFile> planned;
 };
 
 // Runs the transaction and answers its ending; a failure of its own work

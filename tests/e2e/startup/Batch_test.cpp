@@ -477,6 +477,16 @@ const DryRunCase kDryRunCases[] = {
          "B.ZIP: Would be entry 2: 4 bytes, \"NO DESCRIPTION [TRINDLE]\". Nothing was written.\r\n"
          "NEWFILE.ZIP: Would be entry 3: 24 bytes, \"NO DESCRIPTION [TRINDLE]\". Nothing was written.\r\n"
          "3 would be uploaded, 0 duplicates skipped, 0 failed. Nothing was written.\r\n"},
+    // What the real run would find in the entries of the batch's earlier
+    // files, the dry run finds in those files.
+    {"DuplicatesWithinTheBatch",
+     {{"IN\\A.ZIP", "same"}, {"IN\\B.ZIP", "same"}, {"IN\\C.ZIP", "size"}},
+     "/FILE=IN\\*.ZIP /DB=UPLOADS /NODUPES /NOREPLACE",
+     "A.ZIP: Would be entry 1: 4 bytes, \"NO DESCRIPTION [TRINDLE]\". Nothing was written.\r\n"
+     "B.ZIP: Duplicate of A.ZIP; not uploaded.\r\n"
+     "C.ZIP: Would be entry 2: 4 bytes, \"NO DESCRIPTION [TRINDLE]\". Nothing was written.\r\n"
+     "NEWFILE.ZIP: Would be entry 3: 24 bytes, \"NO DESCRIPTION [TRINDLE]\". Nothing was written.\r\n"
+     "3 would be uploaded, 1 duplicate skipped, 0 already in the database, 0 failed. Nothing was written.\r\n"},
     {"TheChecksStillRefuse", {}, "/FILE=IN\\NEWFILE.ZIP /DB=NOPE", "Database was not found.\r\n"},
 };
 
