@@ -38,14 +38,8 @@
 # Exits 1 when a batch's totals are not the expected ones, or, outside
 # --smoke, when a goal is missed.
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-smoke=0
-if [ "${1:-}" = "--smoke" ]; then
-  smoke=1
-  shift
-fi
-entries=${1:-$([ $smoke -eq 1 ] && echo 3000 || echo 1000000)}
-runs=${RUNS:-$([ $smoke -eq 1 ] && echo 1 || echo 3)}
+default_runs=3
+. "$(dirname "$0")/common.sh"
 files=${FILES:-$([ $smoke -eq 1 ] && echo 20 || echo 1000)}
 names=${NAMES:-$([ $smoke -eq 1 ] && echo 200 || echo 100000)}
 # The memory figure's small side: 1,000 names, or the smoke run's 20.
@@ -146,16 +140,6 @@ floor() {
   cp "${ups[@]}" COPY/
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { printf "%.4f", v[int((NR + 1) / 2)] / 1e6 }'; }
-# Appends the microseconds that "$@" takes to the file $1's figures. The
-# clock is the shell's own: starting a process to read the time would add
-# a few milliseconds to every figure.
-timed() {
-  local to=$1 s e
-  shift
-  s=${EPOCHREALTIME/[.,]/}; "$@"; e=${EPOCHREALTIME/[.,]/}
-  echo $((10#$e - 10#$s)) >>"$figures/$to.us"
-}
 # Warm the cache and the program once before anything is timed, and write
 # out the freshly made tree, whose record file would otherwise be flushed by
 # the first upload's commit. The warm-up uploads one of the batch's own
@@ -196,7 +180,6 @@ unchanged=1
 for f in floor batch noflush nfsmall nfnodupes dd nodupes singles; do
   printf -v "m_$f" '%s' "$(median <"$figures/$f.us")"
 done
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) print "n/a"; else printf "%.2f", a / b }'; }
 r_batch=$(ratio "$m_batch" "$m_floor")
 r_noflush=$(ratio "$m_noflush" "$m_floor")
 r_singles=$(ratio "$m_batch" "$m_singles")
@@ -229,8 +212,6 @@ if [ $smoke -eq 1 ]; then
   echo "smoke run: figures not judged"
   exit 0
 fi
-status=0
-judge() { awk -v r="$1" -v g="$2" 'BEGIN { exit !(r != "n/a" && r <= g) }' || { echo "MISSED: $3 (ratio $1, goal <= $2)"; status=1; }; }
 judge "$r_batch" 1.5 "the batch against dd of the record file plus cp of the files"
 judge "$r_nfnodupes" 1.05 "the batch with /NODUPES against the same without it, flushes a no-op"
 [ "$more_names" -le 2048 ] || { echo "MISSED: $names names take $more_names KiB more memory than $few (goal <= 2048)"; status=1; }

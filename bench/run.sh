@@ -21,14 +21,8 @@
 #
 # Exits 1 when an upload fails, or, outside --smoke, when a goal is missed.
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-smoke=0
-if [ "${1:-}" = "--smoke" ]; then
-  smoke=1
-  shift
-fi
-entries=${1:-$([ $smoke -eq 1 ] && echo 3000 || echo 1000000)}
-runs=${RUNS:-$([ $smoke -eq 1 ] && echo 1 || echo 11)}
+default_runs=11
+. "$(dirname "$0")/common.sh"
 linux="$top/build/linux"
 windows="$top/build/windows"
 
@@ -43,28 +37,19 @@ export WINEDEBUG=-all
 "$TRINDLE_WINESERVER" -p 2>/dev/null || true  # Wine starts far faster with a server up
 
 root=$(mktemp -d /tmp/trb.XXXXXX)
+figures=$root
 trap 'rm -rf "$root"' EXIT
 "$linux/bench/trindle_bench_make_bbs" "$root" "$entries"
 cp "$windows/trindle.exe" "$windows/bench/trindle_bench_read.exe" "$root/"
 record="$root/FDB/BIG.DAT"
 : >"$root/EMPTY.DAT"
 
-median() { sort -n | awk '{ v[NR] = $1 } END { printf "%.4f", v[int((NR + 1) / 2)] / 1e6 }'; }
 cd "$root"
 ok() { grep -q "File successfully uploaded." "$root/out" || { echo "upload failed:"; cat "$root/out"; exit 1; }; }
 native() { "$linux/trindle" '/FILE=IN\NEWFILE1.ZIP' "/DB=$1" >"$root/out"; }
 unflushed() { LD_PRELOAD="$linux/bench/libtrindle_bench_no_flush.so" native "$1"; }
 windows() { "$TRINDLE_WINE" trindle.exe '/FILE=IN\NEWFILE1.ZIP' "/DB=$1" >"$root/out" 2>/dev/null </dev/null; }
 reader() { "$TRINDLE_WINE" trindle_bench_read.exe "$1" 1048576 >"$root/read" 2>/dev/null </dev/null; }
-# Appends the microseconds that "$@" takes to the file $1's figures. The
-# clock is the shell's own: starting a process to read the time would add
-# a few milliseconds to every figure and bring every ratio closer to 1.
-timed() {
-  local to=$1 s e
-  shift
-  s=${EPOCHREALTIME/[.,]/}; "$@"; e=${EPOCHREALTIME/[.,]/}
-  echo $((10#$e - 10#$s)) >>"$root/$to.us"
-}
 
 # Warm the cache and both programs once before anything is timed.
 cat "$record" >/dev/null
@@ -90,7 +75,6 @@ for f in help small noflush dd big wsmall wbig rempty rbig; do
 done
 share=$(awk -v b="$m_wbig" -v s="$m_wsmall" 'BEGIN { printf "%.4f", b - s }')
 anchor=$(awk -v b="$m_rbig" -v s="$m_rempty" 'BEGIN { printf "%.4f", b - s }')
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) print "n/a"; else printf "%.2f", a / b }'; }
 r_small=$(ratio "$m_small" "$m_help")
 r_big=$(ratio "$m_big" "$m_dd")
 more_mem=$((big_peak - small_peak))
@@ -111,8 +95,6 @@ if [ $smoke -eq 1 ]; then
   echo "smoke run: figures not judged"
   exit 0
 fi
-status=0
-judge() { awk -v r="$1" -v g="$2" 'BEGIN { exit !(r != "n/a" && r <= g) }' || { echo "MISSED: $3 (ratio $1, goal <= $2)"; status=1; }; }
 judge "$r_small" 2 "small upload against trindle /?"
 judge "$r_big" 1.15 "big upload against dd"
 [ "$more_mem" -le 2048 ] || { echo "MISSED: the big upload takes $more_mem KiB more memory than the small one (goal <= 2048)"; status=1; }
