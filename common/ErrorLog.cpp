@@ -33,10 +33,8 @@ std::string Escaped(const std::string& text) {
     return out;
 }
 
-}  // namespace
-
-namespace {
 bool g_printLogLines = false;
+
 }  // namespace
 
 void PrintLogLinesInstead() { g_printLogLines = true; }

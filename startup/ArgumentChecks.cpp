@@ -88,7 +88,6 @@ std::variant<std::shared_ptr<const DescriptionList>, Ending> ReadList(const std:
     }
 }
 
-
 // The file part of the checks: there, no device, no wildcard, a name to
 // store it under. Fills SourceFile, UploadFile and StoredName.
 std::optional<Ending> CheckFile(UploadRequest& request, const std::string& sourceFile) {

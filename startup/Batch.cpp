@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "startup/ArgumentChecks.h"
 #include "startup/DescriptionList.h"
+#include "startup/Main.h"
 #include "startup/Upload.h"
 
 namespace modStartup {
@@ -40,13 +41,10 @@ Ending UploadOne(const BatchRequest& batch, const std::string& file, std::uint64
     } catch (const TurnNotTaken&) {
         throw;
     } catch (const std::exception& failure) {
-        LogFailure(Step::Run, failure.what());
+        return ErrorPath(failure.what());
     } catch (...) {
-        LogFailure(Step::Run, "Unknown failure");
+        return ErrorPath("Unknown failure");
     }
-    Ending failed{"An error has occurred."};
-    failed.exitStatus = 2;
-    return failed;
 }
 
 // What the uploads of these files will ask the record file: the names they
@@ -88,13 +86,11 @@ std::string TotalsLine(const Totals& totals, bool keepExisting, bool dryRun) {
 }
 
 // Which names of the list a file of the batch had: a flag per name of the
-// list, however many files match.
+// list (each listed once), however many files match.
 void NoteTried(std::vector<bool>& listedSeen, const DescriptionList* list, const std::string& name) {
     if (!list) return;
-    const std::string key = plat::ToUpper(name);
-    auto at = std::lower_bound(list->byKey.begin(), list->byKey.end(), key,
-                               [&](std::size_t i, const std::string& k) { return list->entries[i].key < k; });
-    for (; at != list->byKey.end() && list->entries[*at].key == key; ++at) listedSeen[*at] = true;
+    if (const ListedDescription* listed = ListedFor(*list, name))
+        listedSeen[static_cast<std::size_t>(listed - list->entries.data())] = true;
 }
 
 // The names of the list that no file of the batch matched: each is said,

@@ -50,13 +50,6 @@ bool OptionPresent(const std::string& arguments, const std::string& name) {
 // The exit status "/ERRORLEVEL" asks for, by how the run ended.
 enum ExitStatus : int { kDone = 0, kRefused = 1, kErrorPath = 2 };
 
-Ending ErrorPath(const std::string& description) {
-    LogFailure(Step::Run, description);
-    Ending ending{"An error has occurred."};
-    ending.exitStatus = kErrorPath;
-    return ending;
-}
-
 Ending WithStatus(Ending ending, int status) {
     ending.exitStatus = status;
     return ending;
@@ -97,6 +90,13 @@ Ending Run(const std::string& arguments) {
 }
 
 }  // namespace
+
+Ending ErrorPath(const std::string& description) {
+    LogFailure(Step::Run, description);
+    Ending ending{"An error has occurred."};
+    ending.exitStatus = kErrorPath;
+    return ending;
+}
 
 std::string HelpText() {
     std::string text;

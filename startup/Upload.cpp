@@ -189,15 +189,21 @@ Ending Duplicate(const std::string& original) {
     return Skipped("Duplicate of " + original + "; not uploaded.", FileOutcome::Duplicate);
 }
 
+// The record file's entries now, and a batch's index brought up to them:
+// what the answers below read from.
+std::uint64_t CountEntries(const HostFile& recordFile, BatchShared* batch) {
+    const std::uint64_t count = modZolt::RecordCount(recordFile, ZoltTypes::FileEntry::kLength);
+    if (batch) modZolt::UpdateEntryIndex(batch->entries, recordFile, count);
+    return count;
+}
+
 // The entries an upload of the name marks superseded, among the first
-// `count`: from the batch's index when it has one for the name, else from a
-// scan of the file.
+// `count` (CountEntries): from the batch's index when it has one for the
+// name, else from a scan of the file.
 std::vector<std::uint64_t> EntriesToMark(const HostFile& records, const std::string& storedName, std::uint64_t count,
                                          BatchShared* batch) {
-    if (batch) {
-        modZolt::UpdateEntryIndex(batch->entries, records, count);
+    if (batch)
         if (auto indexed = modZolt::IndexedEntriesToMark(batch->entries, records, storedName, count)) return *indexed;
-    }
     return modZolt::FindSupersededEntries(records, storedName, count);
 }
 
@@ -212,7 +218,6 @@ std::optional<std::string> DuplicateOf(const HostFile& records, const HostFile& 
         return stored.isOpen() && SameBytes(source, stored);
     };
     if (batch) {
-        modZolt::UpdateEntryIndex(batch->entries, records, count);
         if (auto indexed = modZolt::IndexedEntriesOfSize(batch->entries, records, size, count)) {
             for (const modZolt::NamedEntry& entry : *indexed)
                 if (holdsTheSameBytes(entry)) return entry.fileName;
@@ -239,7 +244,7 @@ std::optional<Ending> KnownToTheDatabase(const UploadRequest& request, const std
                                          BatchShared* batch) {
     const HostFile records = modZolt::OpenHostFile(
         modZolt::RecordFilePath(request.SysPaths, request.DatabaseName), plat::OpenMode::Read);
-    const std::uint64_t count = modZolt::RecordCount(records, ZoltTypes::FileEntry::kLength);
+    const std::uint64_t count = CountEntries(records, batch);
     if (request.KeepExisting && !EntriesToMark(records, request.StoredName, count, batch).empty())
         return AlreadyThere();
     if (!request.SkipDuplicates) return std::nullopt;
@@ -269,7 +274,7 @@ std::optional<Ending> KnownToTheBatch(const UploadRequest& request, std::uint64_
 Ending PlanUpload(const UploadRequest& request, std::uint64_t size, BatchShared* batch) {
     const HostFile records = modZolt::OpenHostFile(
         modZolt::RecordFilePath(request.SysPaths, request.DatabaseName), plat::OpenMode::Read);
-    const std::uint64_t count = modZolt::RecordCount(records, ZoltTypes::FileEntry::kLength);
+    const std::uint64_t count = CountEntries(records, batch);
     const std::vector<std::uint64_t> superseded = EntriesToMark(records, request.StoredName, count, batch);
     const ZoltTypes::FileEntry entry = NewEntry(request, UploadText::EntryText(request.Description));
     std::string line = "Would be entry " + std::to_string(count + 1 + request.PlannedBefore) + ": " +
@@ -424,17 +429,15 @@ Ending Upload(const UploadRequest& request, BatchShared* batch) {
     RefuseWhatLiesAtTheNames(request, directory);
     if (!batch || !batch->leftoversSwept) modZolt::RemoveLeftovers(directory);
     if (batch) batch->leftoversSwept = true;
-    const std::vector<std::uint64_t> superseded =
-        EntriesToMark(files.records.file, request.StoredName,
-                      modZolt::RecordCount(files.records.file, ZoltTypes::FileEntry::kLength), batch);
+    const std::uint64_t count = CountEntries(files.records.file, batch);
+    const std::vector<std::uint64_t> superseded = EntriesToMark(files.records.file, request.StoredName, count, batch);
     // Checked again in the turn: another run may have stored the name since.
     if (request.KeepExisting && !superseded.empty()) return AlreadyThere();
     if (knownInTheTurn && request.SkipDuplicates) {
         // What the copy holds is what would be stored.
         const HostFile inPlaceSource = inPlace ? OpenSource(request) : HostFile();
         if (const auto original =
-                DuplicateOf(files.records.file, inPlace ? inPlaceSource : copy.file, directory,
-                            modZolt::RecordCount(files.records.file, ZoltTypes::FileEntry::kLength), batch))
+                DuplicateOf(files.records.file, inPlace ? inPlaceSource : copy.file, directory, count, batch))
             return Duplicate(*original);
     }
     modZolt::CommitInProgress commit(
